@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what Kalvira needs to build, run and test on Debian 12, from Debian's
+# archive only. Safe to run again: packages already present are skipped.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build clang clang-format libclang-rt-14-dev pkg-config
+  # libraries
+  qt6-base-dev libmpg123-dev libtag1-dev portaudio19-dev libssl-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # test peers
+  mariadb-server mariadb-client lame sox libsox-fmt-mp3 mpg123 xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# The package starts a system-wide server on some machines; the tests run a private
+# one and never touch it, so leave whatever state the package chose.
