@@ -1,6 +1,6 @@
 // The service address in its URL form, mysql://user:password@host:port/schema, as the
 // KALVIRA_SERVICE environment variable gives it (tests, operators, a local service).
-// Parts may be percent-encoded; the port defaults to 3306.
+// Parts may be percent-encoded; the port defaults to kDefaultMySqlPort.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,15 @@
 
 namespace kalvira {
 
+// The port of a MySQL server when none is given, for the whole program: the protocol's
+// registered port.
+inline constexpr std::uint16_t kDefaultMySqlPort = 3306;
+
 struct ServiceUrl {
   std::string user;
   std::string password;
   std::string host;
-  std::uint16_t port = 3306;
+  std::uint16_t port = kDefaultMySqlPort;
   std::string schema;
 };
 
