@@ -13,6 +13,10 @@ packages=(
   libasound2-dev libjack-jackd2-dev
   # test peers
   mariadb-server mariadb-client lame sox libsox-fmt-mp3 mpg123 xvfb
+  # the service as a cluster (scripts/service-cluster.sh): Galera replication, its state
+  # transfer (mariabackup, streamed with socat) and the HAProxy front, whose admin socket
+  # socat also reads
+  galera-4 mariadb-backup socat haproxy
   # tag writers the scan tests tag real files with
   id3v2 eyed3
   # the desktop: the fonts the windows are measured in, a session bus and a media
