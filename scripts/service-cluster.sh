@@ -204,17 +204,22 @@ wait_synced() {
 # --- the front -------------------------------------------------------------------------
 
 # The health check, spoken to the node in the client/server protocol: log in as the check
-# account (no password, so no scramble to compute), ask whether the node is synced with a
-# primary component, and quit; the three packets go out at once and the server answers
-# them in turn. The node is healthy when the answer holds the row "node-synced".
+# account (no password, so no scramble to compute), ask whether the node serves, and
+# quit; the three packets go out at once and the server answers them in turn. A node
+# serves when it belongs to the primary component and is synced, or is a donor that no
+# operator desynchronised: a transfer by mariabackup (or an incremental one) does not stop
+# the donor, so its listeners need not lose their connections while a node rejoins.
+# Joining, joined-but-catching-up, desynchronised and non-primary nodes are out.
 health_check_rules() {
-  local user_hex query query_hex
+  local marker=kalvira-node-serves user_hex query query_hex marker_hex
   user_hex=$(printf '%s' "$check_user" | od -An -tx1 | tr -d ' \n')
-  query="SELECT 'node-synced' AS s FROM information_schema.GLOBAL_STATUS a"
+  query="SELECT '$marker' AS s FROM information_schema.GLOBAL_STATUS a"
   query+=" JOIN information_schema.GLOBAL_STATUS b"
-  query+=" WHERE a.VARIABLE_NAME = 'WSREP_LOCAL_STATE' AND a.VARIABLE_VALUE = '4'"
+  query+=" WHERE a.VARIABLE_NAME = 'WSREP_LOCAL_STATE'"
+  query+=" AND (a.VARIABLE_VALUE = '4' OR (a.VARIABLE_VALUE = '2' AND @@wsrep_desync = 0))"
   query+=" AND b.VARIABLE_NAME = 'WSREP_CLUSTER_STATUS' AND b.VARIABLE_VALUE = 'Primary'"
   query_hex=$(printf '%s' "$query" | od -An -tx1 | tr -d ' \n')
+  marker_hex=$(printf '%s' "$marker" | od -An -tx1 | tr -d ' \n')
   # A packet: 3-byte little-endian payload length, 1-byte sequence number, payload.
   packet() { printf '%02x%02x%02x%02x%s' $(($1 & 255)) $(($1 >> 8 & 255)) 0 "$2" "$3"; }
   # Handshake response: capabilities LONG_PASSWORD | PROTOCOL_41 | SECURE_CONNECTION,
@@ -224,9 +229,9 @@ health_check_rules() {
   echo "  tcp-check connect"
   echo "  tcp-check send-binary $(packet $((${#login} / 2)) 1 "$login")$(packet \
     $((${#query_hex} / 2 + 1)) 0 "03$query_hex")$(packet 1 0 "$quit")"
-  # The row as the server sends it: a 1-byte length (11) and the text.
-  echo "  tcp-check expect rbinary (?i)0b$(printf '%s' node-synced | od -An -tx1 | tr -d ' \n')" \
-       "comment node\\ not\\ synced\\ with\\ a\\ primary\\ component"
+  # The row as the server sends it: the text's 1-byte length, then the text.
+  echo "  tcp-check expect rbinary (?i)$(printf '%02x' ${#marker})$marker_hex" \
+       "comment node\\ does\\ not\\ serve"
 }
 
 write_front_config() {

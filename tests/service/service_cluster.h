@@ -1,0 +1,61 @@
+// A service cluster for one test: scripts/service-cluster.sh started in a temporary
+// folder (MariaDB nodes joined by Galera behind an HAProxy front, all on 127.0.0.1) and
+// stopped again when the object goes, whatever the test did.
+//
+// Threads: the test thread only.
+#pragma once
+
+#include <string>
+
+#include "base/service_url.h"
+#include "tests/support/test_support.h"
+
+namespace kalvira::testing {
+
+class ServiceCluster {
+ public:
+  // Empty when the cluster can run here; otherwise why not (galera-4 or haproxy missing).
+  static std::string Unavailable();
+
+  // Starts `nodes` nodes and the front; fails the test (Started() false) when the script
+  // does.
+  explicit ServiceCluster(int nodes = 3);
+  ~ServiceCluster();
+  ServiceCluster(const ServiceCluster&) = delete;
+  ServiceCluster& operator=(const ServiceCluster&) = delete;
+
+  bool Started() const { return started_; }
+  // The front's URL as start printed it, and the administrative account straight to node
+  // `n` (1-based).
+  const std::string& Url() const { return url_; }
+  ServiceUrl NodeUrl(int n) const;
+
+  // The script's kill-node and revive-node; false (and a test failure) when it failed.
+  bool KillNode(int n);
+  bool ReviveNode(int n);
+  // The script's status lines, for failure messages.
+  std::string Status() const;
+  // The folder the cluster lives in (logs for failure messages).
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string Script(const std::string& command) const;
+
+  TempDir temp_;
+  std::string dir_;
+  std::string url_;
+  bool started_ = false;
+};
+
+}  // namespace kalvira::testing
+
+// Skips the test, with the reason, where the cluster cannot run; under scripts/test.sh
+// (KALVIRA_REQUIRE_DB=1), which installs galera-4 and haproxy, that is a failure instead.
+#define SKIP_UNLESS_CLUSTER_CAN_RUN()                                          \
+  do {                                                                         \
+    const std::string why = ::kalvira::testing::ServiceCluster::Unavailable(); \
+    if (!why.empty()) {                                                        \
+      if (std::getenv("KALVIRA_REQUIRE_DB") != nullptr) FAIL() << why;         \
+      GTEST_SKIP() << why;                                                     \
+    }                                                                          \
+  } while (false)
