@@ -14,9 +14,9 @@
 #   scripts/service-cluster.sh status DIR          per node: its Galera state and the front's view
 #
 # Everything lives in DIR and on 127.0.0.1, each node with its own data folder, client port
-# and Galera ports (group communication, incremental state transfer, full state transfer by
-# rsync); no system option file is read, so a system-wide MariaDB is neither used nor
-# disturbed. Layout of DIR:
+# and Galera ports (group communication, incremental state transfer, full state transfer
+# by mariabackup); no system option file is read, so a system-wide MariaDB is neither used
+# nor disturbed. Layout of DIR:
 #   nodeN/my.cnf, nodeN/data/, nodeN/error.log     one node's options, data and log
 #   nodeN/mariadbd.pid, nodeN/launch.pid           its process, as the server and as we saw it
 #   haproxy.cfg, haproxy.pid, haproxy.log          the front
@@ -26,10 +26,10 @@
 #                                                  front and straight to node N
 #
 # The front's health check logs in to each node as kalvira_check (no password, no
-# privileges, only from 127.0.0.1) and asks for the node's Galera state: a node that is
-# down, still joining, a donor, desynchronised or outside the primary component is taken
-# out, and the sessions it held are cut, so that their next statement fails once and
-# reconnects through the front to a node that serves.
+# privileges, only from 127.0.0.1) and asks for the node's Galera state. A node that is
+# down, joining, catching up, desynchronised by an operator or outside the primary
+# component is taken out and the sessions it held are cut, so that their next statement
+# fails once and the one after reconnects through the front to a node that serves.
 set -euo pipefail
 
 usage() {
@@ -100,13 +100,19 @@ ours() {
     tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$dir/"
 }
 
-# Ends PID: SIGTERM, up to 30 s for a clean exit, then SIGKILL.
+# True while PID runs (a process that ended but was not yet reaped does not).
+alive() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends PID: SIGTERM, up to 15 s for a clean exit, then SIGKILL.
 end_process() {
   local pid=$1
   ours "$pid" || return 0
   kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 300); do
-    ours "$pid" || return 0
+  for _ in $(seq 1 150); do
+    alive "$pid" || return 0
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
@@ -115,10 +121,30 @@ end_process() {
 
 wait_gone() {
   for _ in $(seq 1 100); do
-    ours "$1" || return 0
+    alive "$1" || return 0
     sleep 0.1
   done
   die "process $1 did not end"
+}
+
+# Stops PID and everything it started (SIGSTOP: a stopped process starts nothing new
+# while we look) and prints them all, the started ones first.
+freeze_tree() {
+  local child
+  kill -STOP "$1" 2>/dev/null || return 0
+  for child in $(awk -v parent="$1" '$4 == parent { print $1 }' /proc/[0-9]*/stat 2>/dev/null); do
+    freeze_tree "$child"
+  done
+  echo "$1"
+}
+
+# Kills PID and everything it started with SIGKILL, and waits until they are gone.
+kill_tree() {
+  local pids pid
+  ours "$1" || return 0
+  pids=$(freeze_tree "$1")
+  for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $pids; do wait_gone "$pid"; done
 }
 
 # The process ids recorded for node N (the one we launched and the one the server wrote).
@@ -304,22 +330,31 @@ wait_front_up() {
 
 # --- commands --------------------------------------------------------------------------
 
+# Ends every process of this cluster: the front and the nodes with a clean shutdown, and
+# at once what they started or a kill orphaned (a state transfer's script with its
+# mariabackup and socat).
 stop() {
-  local pid n
+  local roots=() pid file tree helpers=()
   [ -d "$dir" ] || return 0
-  [ -f "$dir/haproxy.pid" ] && end_process "$(cat "$dir/haproxy.pid")"
-  for node in "$dir"/node*/; do
-    [ -d "$node" ] || continue
-    n=$(basename "$node")
-    for pid in $(node_pids "${n#node}"); do end_process "$pid"; done
+  for file in "$dir/haproxy.pid" "$dir"/node*/launch.pid "$dir"/node*/mariadbd.pid; do
+    [ -f "$file" ] && roots+=("$(cat "$file")")
   done
-  # What the nodes started themselves and a kill may have orphaned: a state transfer's
-  # script and rsync daemon, working in a node's data folder.
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     case $(cat "/proc/$pid/comm" 2>/dev/null) in
-      mariadbd | haproxy | rsync | wsrep_sst_*) end_process "$pid" ;;
+      mariadbd | haproxy | mariabackup | wsrep_sst_*) roots+=("$pid") ;;
+      sh | bash) tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q wsrep_sst_ && roots+=("$pid") ;;
     esac
   done
+  roots=($(printf '%s\n' "${roots[@]}" | sort -un))
+  for pid in "${roots[@]}"; do
+    ours "$pid" || continue
+    tree=$(freeze_tree "$pid")
+    helpers+=($(grep -vx "$pid" <<<"$tree" || true))
+  done
+  for pid in "${helpers[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${roots[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do wait_gone "$pid"; done
+  for pid in "${roots[@]}"; do end_process "$pid"; done
   rm -f "$dir/haproxy.pid" "$dir"/node*/launch.pid "$dir"/node*/mariadbd.pid
 }
 
@@ -329,12 +364,12 @@ start() {
   [ -r "$provider" ] || die "$provider not found: galera-4 is not installed (scripts/install-deps.sh installs it)"
   find_program haproxy /usr/sbin/haproxy >/dev/null
   find_program socat >/dev/null
-  find_program rsync >/dev/null
+  find_program mariabackup >/dev/null
   stop
   rm -rf "$dir"
   mkdir -p "$dir"
   # A failure from here on stops what was started.
-  trap 'stop' ERR
+  trap 'if [ $? -ne 0 ]; then stop; fi' EXIT
   echo "$nodes" >"$dir/nodes"
   for n in $(seq 1 "$nodes"); do
     echo "$n $(free_port) $(free_port) $(free_port) $(free_port)" >>"$dir/ports"
@@ -390,7 +425,7 @@ SQL
   done
   echo "mysql://$admin_user:$admin_password@127.0.0.1:$front_port/$schema" >"$dir/admin.url"
   cp "$dir/admin.url" "$dir/service.url"
-  trap - ERR
+  trap - EXIT
   cat "$dir/service.url"
 }
 
@@ -404,10 +439,8 @@ node_argument() {
 kill_node() {
   local n pid
   n=$(node_argument "${1:-}")
-  for pid in $(node_pids "$n"); do
-    ours "$pid" && kill -KILL "$pid" 2>/dev/null || true
-  done
-  for pid in $(node_pids "$n"); do wait_gone "$pid"; done
+  # The node and whatever it runs (a state transfer in progress), as a machine dies.
+  for pid in $(node_pids "$n"); do kill_tree "$pid"; done
 }
 
 revive_node() {

@@ -39,8 +39,12 @@ scratch=$(mktemp -d /tmp/kalvira-cluster-program.XXXXXX)
 cluster=$scratch/cluster
 program_pid=""
 cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  "$source_dir/scripts/service-cluster.sh" stop "$cluster" >/dev/null 2>&1 || true
+  set +e
+  if [ -n "$program_pid" ]; then
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  "$source_dir/scripts/service-cluster.sh" stop "$cluster" >/dev/null 2>&1
   rm -rf "$scratch"
 }
 trap cleanup EXIT
