@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The service at scale (service_load_bench.cpp): simulated listeners against a private
-# MariaDB server of the same kind the radio's service runs (its own data folder, loopback,
-# a free port), holding the service's tables and 1000 chat messages. The server's
-# connection limit is raised for the run, since every listener keeps a connection.
+# The service at scale (service_load_bench.cpp), one run for each way of serving it, then
+# both side by side:
+#   server   one private MariaDB server of the kind the radio's service runs
+#            (scripts/test-db.sh: its own data folder, loopback, a free port);
+#   cluster  three MariaDB nodes joined by Galera behind the HAProxy front
+#            (scripts/service-cluster.sh), the listeners connecting to the front.
+# Each holds the service's tables and 1000 chat messages; the same simulated listeners
+# on the same clock run against each. Every server's connection limit is raised for the
+# run, since every listener keeps a connection.
 #
 #   bench/service_load/run.sh path/to/service_load_bench [SECONDS_PER_LEVEL] [MAX_LISTENERS]
+# KALVIRA_LOAD_SERVICES chooses what runs (default "server cluster").
 # Build the binary first: cmake --preset bench && cmake --build --preset bench
 set -euo pipefail
 
@@ -12,23 +18,103 @@ bench=$(realpath "${1:?usage: run.sh path/to/service_load_bench [SECONDS] [MAX_L
 shift
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d /tmp/kalvira-loadbench.XXXXXX)
-trap '"$root/scripts/test-db.sh" stop "$dir/db" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
-
-url=$("$root/scripts/test-db.sh" start "$dir/db")
-rest=${url#mysql://}
-user=${rest%%:*}; rest=${rest#*:}
-password=${rest%%@*}; rest=${rest#*@}
-host=${rest%%:*}; rest=${rest#*:}
-port=${rest%%/*}; schema=${rest#*/}
-
-mariadb --no-defaults -S "$dir/db/mariadbd.sock" -u root \
-  -e "SET GLOBAL max_connections = 10000; SET GLOBAL thread_cache_size = 1000;"
-client=(mariadb --no-defaults --protocol=TCP -h "$host" -P "$port" -u "$user" "-p$password")
-"${client[@]}" --default-character-set=utf8mb4 "$schema" <"$root/online/service_schema.sql"
-"${client[@]}" "$schema" -e "INSERT INTO ut_messages (user, message)
-  SELECT CONCAT('listener', seq), CONCAT('message number ', seq, ' from the radio chat')
-  FROM seq_1_to_1000;"
+cleanup() {
+  "$root/scripts/test-db.sh" stop "$dir/db" >/dev/null 2>&1 || true
+  "$root/scripts/service-cluster.sh" stop "$dir/cluster" >/dev/null 2>&1 || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
 
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 echo "server: $(mariadbd --version 2>/dev/null || /usr/sbin/mariadbd --version), $(nproc) cores"
-"$bench" "$url" "$@"
+
+# The tables and 1000 messages through URL; the connection limit raised on each socket.
+prepare() {
+  local url=$1 sock rest user password host port schema
+  shift
+  for sock in "$@"; do
+    mariadb --no-defaults -S "$sock" -u root \
+      -e "SET GLOBAL max_connections = 10000; SET GLOBAL thread_cache_size = 1000;"
+  done
+  rest=${url#mysql://}
+  user=${rest%%:*}; rest=${rest#*:}
+  password=${rest%%@*}; rest=${rest#*@}
+  host=${rest%%:*}; rest=${rest#*:}
+  port=${rest%%/*}; schema=${rest#*/}
+  local client=(mariadb --no-defaults --protocol=TCP -h "$host" -P "$port" -u "$user" "-p$password")
+  "${client[@]}" --default-character-set=utf8mb4 "$schema" <"$root/online/service_schema.sql"
+  "${client[@]}" "$schema" -e "INSERT INTO ut_messages (user, message)
+    SELECT CONCAT('listener', seq), CONCAT('message number ', seq, ' from the radio chat')
+    FROM seq_1_to_1000;"
+}
+
+run_server() {
+  local url
+  url=$("$root/scripts/test-db.sh" start "$dir/db")
+  prepare "$url" "$dir/db/mariadbd.sock"
+  echo "== one server"
+  "$bench" "$url" "$@" --watch "server=$(cat "$dir/db/mariadbd.pid")" | tee "$dir/server.out"
+  "$root/scripts/test-db.sh" stop "$dir/db"
+}
+
+run_cluster() {
+  local url n pids="" nodes=()
+  url=$("$root/scripts/service-cluster.sh" start "$dir/cluster" 3)
+  prepare "$url" "$dir"/cluster/node{1,2,3}/mariadbd.sock
+  for n in 1 2 3; do
+    pids+="${pids:+,}$(cat "$dir/cluster/node$n/mariadbd.pid")"
+    nodes+=(--node "$(cat "$dir/cluster/node$n.url")")
+  done
+  echo "== three nodes (Galera) behind the front (HAProxy)"
+  "$bench" "$url" "$@" --watch "nodes=$pids" --watch "front=$(cat "$dir/cluster/haproxy.pid")" \
+    "${nodes[@]}" | tee "$dir/cluster.out"
+  "$root/scripts/service-cluster.sh" stop "$dir/cluster"
+}
+
+services=${KALVIRA_LOAD_SERVICES:-server cluster}
+for s in $services; do
+  case $s in
+    server) run_server "$@" ;;
+    cluster) run_cluster "$@" ;;
+    *) echo "unknown service kind: $s (server or cluster)" >&2; exit 2 ;;
+  esac
+done
+
+# Side by side, from each run's summary line.
+value() { sed -n 's/^summary: //p' "$dir/$1.out" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# One table row: LABEL, then for each run the first of the KEYs its summary has.
+row() {
+  local label=$1 s line key v
+  shift
+  line=$(printf '%-42s' "$label")
+  for s in $services; do
+    v=""
+    for key in "$@"; do [ -n "$v" ] || v=$(value "$s" "$key"); done
+    line+=$(printf '%18s' "${v:--}")
+  done
+  echo "$line"
+}
+echo
+header=$(printf '%-42s' "")
+for s in $services; do
+  case $s in
+    server) header+=$(printf '%18s' "one server") ;;
+    cluster) header+=$(printf '%18s' "3 nodes + front") ;;
+  esac
+done
+echo "$header"
+row "largest N with p99 < 100 ms (simulated)" held
+row "first N that did not hold" first_failed
+row "1 listener: fetch p50 (ms)" reference_p50
+row "1 listener: fetch p99 (ms)" reference_p99
+row "1 listener: insert p50 (ms)" reference_insert_p50
+row "largest N: fetch p50 (ms)" held_p50
+row "largest N: fetch p99 (ms)" held_p99
+row "largest N: fetches/s" held_fetches_per_s
+row "largest N: insert p50 (ms)" held_insert_p50
+row "largest N: insert max (ms)" held_insert_max
+row "largest N: CPU % of a core, listeners" held_cpu_listeners
+row "largest N: CPU % of a core, server(s)" held_cpu_server held_cpu_nodes
+row "largest N: CPU % of a core, front" held_cpu_front
+row "largest N: flow control paused %" held_flow_control_paused_percent
+row "largest N: certification failures" held_cert_failures
