@@ -1,15 +1,20 @@
-// The service as a cluster under a node failure. Six listeners, each with a connection of
-// its own made the program's way (the service settings, the program's statements through
-// TServiceDatabase), fetch the chat and insert messages through the front of a
-// three-node cluster while node 1 is killed with SIGKILL and later revived. Each
-// connection asks its node for its name when it (re)connects, so every statement is known
-// to have run on one node.
+// The service as a cluster under faults, through the program's own client: one cluster
+// of three nodes behind the front (scripts/service-cluster.sh) for the suite.
 //
-// Afterwards, read on each node directly: the nodes hold the same rows; every insert the
-// front acknowledged is there exactly once with its text; nothing is there that no
-// listener sent; and the only statements that failed ran on connections to the killed
-// node. A connection made after the revival lands on the revived node and its insert
-// reaches the others.
+// A node dies: six listeners, each with a connection of its own made the program's way
+// (the service settings, the program's statements through TServiceDatabase), fetch the
+// chat and insert messages through the front while node 1 is killed with SIGKILL and later
+// revived. Each connection asks its node for its name when it (re)connects, so every
+// statement is known to have run on one node. Afterwards, read on each node directly: the
+// nodes hold the same rows; every insert the front acknowledged is there exactly once with
+// its text; nothing is there that no listener sent; and the only statements that failed
+// ran on connections to the killed node. A connection made after the revival lands on the
+// revived node and its insert reaches the others.
+//
+// A node falls out of sync: an operator desynchronises node 2; the front takes it out,
+// cuts its session (whose next statement fails once and the one after reconnects to
+// another node), leaves the other sessions alone and sends no new connection there until
+// the node is synced again.
 //
 // Threads: one per listener; each owns its connection and its records, which the test
 // thread reads after joining it. Progress counters are atomics.
@@ -134,18 +139,30 @@ class Listener {
   std::atomic<long> successes_{0};
 };
 
-// user and message of every row of ut_messages on node `n`, read after the node has
-// applied everything the cluster committed before the read.
-std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::ServiceCluster& c,
-                                                              int n, std::string* ids) {
-  TMyConnection connection;
-  const ServiceUrl url = c.NodeUrl(n);
+// One connection straight to node `n` with the administrative account.
+void ConnectToNode(const testing::ServiceCluster& cluster, int n, TMyConnection& connection) {
+  const ServiceUrl url = cluster.NodeUrl(n);
   connection.SetServer(url.host);
   connection.SetPort(url.port);
   connection.SetUsername(url.user);
   connection.SetPassword(url.password);
   connection.SetDatabase(url.schema);
   connection.Options().SetCharset("cp1251");
+}
+
+// The node a connection through the front is on, connecting first when it is closed.
+std::string NodeOf(TServiceDatabase& db) {
+  db.Configure();
+  TServiceDatabase::Run(db.dnvjhe, "SELECT @@wsrep_node_name AS node");
+  return db.dnvjhe.FieldNamed("node").TextValue();
+}
+
+// user and message of every row of ut_messages on node `n`, read after the node has
+// applied everything the cluster committed before the read; `ids` gets the ids in order.
+std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::ServiceCluster& c,
+                                                              int n, std::string* ids) {
+  TMyConnection connection;
+  ConnectToNode(c, n, connection);
   TMyQuery query;
   query.SetConnection(&connection);
   TServiceDatabase::Run(query, "SET SESSION wsrep_sync_wait = 1");
@@ -160,9 +177,31 @@ std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::Ser
 
 class ClusterFaultTest : public ::testing::Test {
  protected:
+  // One cluster for the suite, with the service's tables made through the front as
+  // kalvira-admin makes them.
+  static void SetUpTestSuite() {
+    if (!testing::ServiceCluster::Unavailable().empty()) return;
+    cluster_ = new testing::ServiceCluster(kNodes);
+    if (!cluster_->Started()) return;
+    setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
+    TServiceDatabase admin;
+    admin.Configure();
+    for (const std::string& sql : ServiceSchemaStatements()) {
+      TServiceDatabase::Run(admin.dfqup, sql);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+
   void SetUp() override {
     SKIP_UNLESS_CLUSTER_CAN_RUN();
+    ASSERT_TRUE(cluster_ != nullptr && cluster_->Started());
     if (const char* old = std::getenv("KALVIRA_SERVICE")) old_service_ = old;
+    // Every connection through the front is made as the program makes it: through the
+    // service settings. Set before any thread starts and never changed while they run.
+    setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
   }
   void TearDown() override {
     if (old_service_) {
@@ -172,25 +211,21 @@ class ClusterFaultTest : public ::testing::Test {
     }
   }
 
+  static testing::ServiceCluster* cluster_;
+
  private:
   std::optional<std::string> old_service_;
 };
 
+testing::ServiceCluster* ClusterFaultTest::cluster_ = nullptr;
+
 TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
-  testing::ServiceCluster cluster(kNodes);
-  ASSERT_TRUE(cluster.Started());
-  // Every listener connects as the program does: through the service settings. Set
-  // before any thread starts and never changed while they run.
-  setenv("KALVIRA_SERVICE", cluster.Url().c_str(), 1);
+  testing::ServiceCluster& cluster = *cluster_;
   {
-    // The service's tables through the front, as kalvira-admin creates them.
     TServiceDatabase admin;
     admin.Configure();
-    for (const std::string& sql : ServiceSchemaStatements()) {
-      TServiceDatabase::Run(admin.dfqup, sql);
-    }
+    TServiceDatabase::Run(admin.dfqup, "DELETE FROM ut_messages");
   }
-
   std::vector<std::unique_ptr<Listener>> listeners;
   for (int i = 0; i < kListeners; ++i) listeners.push_back(std::make_unique<Listener>(i + 1));
   std::atomic<bool> stop{false};
@@ -257,9 +292,7 @@ TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
   // A connection made now is the revived node's (it holds the fewest), and what it
   // inserts reaches the others.
   TServiceDatabase late;
-  late.Configure();
-  TServiceDatabase::Run(late.dnvjhe, "SELECT @@wsrep_node_name AS node");
-  EXPECT_EQ(late.dnvjhe.FieldNamed("node").TextValue(), "node" + std::to_string(kVictim));
+  EXPECT_EQ(NodeOf(late), "node" + std::to_string(kVictim));
   const std::string late_text = "После возвращения узла";
   TServiceDatabase::Run(late.dfqup, statements::InsertMessage("поздний", late_text));
 
@@ -328,6 +361,60 @@ TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
       "insert %.0f ms\nfailures:\n%s",
       acknowledged.size(), unacknowledged.size(), fetches, kNodes, first.size(), outage_s,
       longest_insert_ms, failure_text.c_str());
+}
+
+// The front's health check sees a node that is up but out of sync: taken out, its session
+// cut, the others untouched, and back once it is synced.
+TEST_F(ClusterFaultTest, TheFrontTakesADesynchronisedNodeOutAndBack) {
+  testing::ServiceCluster& cluster = *cluster_;
+  constexpr int kDesynced = 2;
+  const std::string desynced = "node" + std::to_string(kDesynced);
+  // One connection on each node: the front gives each new one to the node with the
+  // fewest.
+  std::vector<std::unique_ptr<TServiceDatabase>> sessions;
+  std::map<std::string, TServiceDatabase*> on;
+  for (int i = 0; i < kNodes; ++i) {
+    sessions.push_back(std::make_unique<TServiceDatabase>());
+    on[NodeOf(*sessions.back())] = sessions.back().get();
+  }
+  ASSERT_EQ(on.size(), static_cast<std::size_t>(kNodes)) << cluster.Status();
+  std::map<std::string, std::uint32_t> threads;
+  for (const auto& [node, db] : on) threads[node] = db->dbfncn.ThreadId();
+
+  TMyConnection operator_connection;
+  ConnectToNode(cluster, kDesynced, operator_connection);
+  TMyQuery operator_query;
+  operator_query.SetConnection(&operator_connection);
+  const auto front_sees = [&](const std::string& state) {
+    return testing::WaitUntil([&] { return cluster.FrontView(kDesynced) == state; },
+                              std::chrono::seconds(30));
+  };
+  TServiceDatabase::Run(operator_query, "SET GLOBAL wsrep_desync = ON");
+  const bool out = front_sees("DOWN");
+  TServiceDatabase::Run(operator_query, "SET GLOBAL wsrep_desync = OFF");
+  ASSERT_TRUE(out) << cluster.Status();
+
+  // Its session fails once with a lost connection; the next statement reconnects to
+  // another node.
+  TServiceDatabase& cut = *on[desynced];
+  try {
+    TServiceDatabase::Run(cut.dfqup, std::string(statements::kChatQuery));
+    ADD_FAILURE() << "the session on the desynchronised node was not cut";
+  } catch (const EMyError& e) {
+    EXPECT_EQ(e.ErrorCode(), 2013) << e.what();
+  }
+  EXPECT_NE(NodeOf(cut), desynced);
+  // The other sessions go on, on their own connections.
+  for (const auto& [node, db] : on) {
+    if (node == desynced) continue;
+    EXPECT_EQ(NodeOf(*db), node);
+    EXPECT_EQ(db->dbfncn.ThreadId(), threads[node]);
+  }
+  // Synced again, it is back in the front and takes the next connection (it has the
+  // fewest).
+  ASSERT_TRUE(front_sees("UP")) << cluster.Status();
+  TServiceDatabase fresh;
+  EXPECT_EQ(NodeOf(fresh), desynced);
 }
 
 }  // namespace

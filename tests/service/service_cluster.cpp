@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace kalvira::testing {
 
@@ -78,6 +79,17 @@ bool ServiceCluster::ReviveNode(int n) {
 
 std::string ServiceCluster::Status() const {
   return RunCommand(Script("status " + ShellQuote(dir_)) + " 2>&1").value_or("");
+}
+
+std::string ServiceCluster::FrontView(int n) const {
+  std::istringstream lines(Status());
+  const std::string node = "node" + std::to_string(n) + " ";
+  const std::string front = "front: ";
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(front);
+    if (line.starts_with(node) && at != std::string::npos) return line.substr(at + front.size());
+  }
+  return {};
 }
 
 std::string ServiceCluster::Script(const std::string& command) const {

@@ -35,6 +35,8 @@ class ServiceCluster {
   bool ReviveNode(int n);
   // The script's status lines, for failure messages.
   std::string Status() const;
+  // The front's view of node `n`: "UP", "DOWN" or a state between them.
+  std::string FrontView(int n) const;
   // The folder the cluster lives in (logs for failure messages).
   const std::string& Dir() const { return dir_; }
 
