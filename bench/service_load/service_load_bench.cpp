@@ -52,6 +52,9 @@ constexpr milliseconds kFetchInterval{25000 / 100};
 constexpr milliseconds kMessageInterval{60000 / 100};
 constexpr double kTargetP99Ms = 100.0;
 
+// Messages sent so far in the run, by the writers of all levels.
+std::atomic<long> messages{0};
+
 // A group of processes whose CPU time is measured per level.
 struct Watched {
   std::string name;
@@ -236,14 +239,16 @@ Level Run(int listeners, std::chrono::seconds length, const std::vector<Watched>
     query.SetConnection(&connection);
     ++connected;
     while (!go.load()) std::this_thread::sleep_for(milliseconds(5));
-    long n = 0;
     for (auto next = start; next < start + length; next += kMessageInterval) {
       std::this_thread::sleep_until(next);
       const auto before = Clock::now();
       try {
         query.SetActive(false);
-        query.SetSQL("INSERT INTO ut_messages (user, message) VALUES ('listener', 'message " +
-                     std::to_string(++n) + " of the load run')");
+        // Each message from a listener of its own, as the chat's wait allows one nick
+        // one message a minute.
+        const std::string number = std::to_string(++messages);
+        query.SetSQL("INSERT INTO ut_messages (user, message) VALUES ('listener" + number +
+                     "', 'message " + number + " of the load run')");
         query.Execute();
         insert_latencies.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - before).count());

@@ -57,7 +57,8 @@ struct Statement {
   std::string node;  // of the connection it ran on; empty when it did not get one
   bool ok;
   int code;          // EMyError's code when it failed
-  std::string text;  // the inserted message
+  std::string user;  // the inserted message's nick and text
+  std::string text;
   double ms;
 };
 
@@ -86,16 +87,18 @@ class Listener {
       if (!db_.dbfncn.Connected() && !Identify()) continue;
       // Mostly fetches, as the chat is read far more than written.
       if (++count_ % 4 != 1) {
-        Do(Statement::kFetch, std::string(statements::kChatQuery), {});
+        Do(Statement::kFetch, std::string(statements::kChatQuery), {}, {});
       } else {
-        const std::string text =
-            "Сообщение " + std::to_string(index_) + "-" + std::to_string(count_);
-        Do(Statement::kInsert, statements::InsertMessage(User(), text), text);
+        // A nick of its own for each message: the chat's wait allows one nick one message
+        // a minute.
+        const std::string number = std::to_string(index_) + "-" + std::to_string(count_);
+        const std::string user = "слушатель" + number;
+        const std::string text = "Сообщение " + number;
+        Do(Statement::kInsert, statements::InsertMessage(user, text), user, text);
       }
     }
   }
 
-  std::string User() const { return "слушатель" + std::to_string(index_); }
   const std::vector<Statement>& Records() const { return records_; }
   long Successes() const { return successes_.load(); }
 
@@ -109,24 +112,25 @@ class Listener {
       node_ = db_.dnvjhe.FieldNamed("node").TextValue();
       return true;
     } catch (const EMyError& e) {
-      Record(Statement::kConnect, false, e.ErrorCode(), {}, start);
+      Record(Statement::kConnect, false, e.ErrorCode(), {}, {}, start);
       return false;
     }
   }
 
-  void Do(Statement::Kind kind, const std::string& sql, const std::string& text) {
+  void Do(Statement::Kind kind, const std::string& sql, const std::string& user,
+          const std::string& text) {
     const auto start = Clock::now();
     try {
       TServiceDatabase::Run(db_.dfqup, sql);
-      Record(kind, true, 0, text, start);
+      Record(kind, true, 0, user, text, start);
     } catch (const EMyError& e) {
-      Record(kind, false, e.ErrorCode(), text, start);
+      Record(kind, false, e.ErrorCode(), user, text, start);
     }
   }
 
-  void Record(Statement::Kind kind, bool ok, int code, const std::string& text,
-              Clock::time_point start) {
-    records_.push_back({kind, node_, ok, code, text,
+  void Record(Statement::Kind kind, bool ok, int code, const std::string& user,
+              const std::string& text, Clock::time_point start) {
+    records_.push_back({kind, node_, ok, code, user, text,
                         std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
     if (ok) ++successes_;
   }
@@ -307,10 +311,10 @@ TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
       if (s.kind == Statement::kFetch) ++fetches;
       if (s.kind == Statement::kInsert) {
         if (s.ok) {
-          acknowledged.emplace(l->User(), s.text);
+          acknowledged.emplace(s.user, s.text);
           longest_insert_ms = std::max(longest_insert_ms, s.ms);
         } else {
-          unacknowledged.emplace(l->User(), s.text);
+          unacknowledged.emplace(s.user, s.text);
         }
       }
       if (!s.ok) {
