@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -74,6 +73,13 @@ const char* KindName(Statement::Kind kind) {
   return "?";
 }
 
+// The node a connection through the front is on, connecting first when it is closed.
+std::string NodeOf(TServiceDatabase& db) {
+  db.Configure();
+  TServiceDatabase::Run(db.dnvjhe, "SELECT @@wsrep_node_name AS node");
+  return db.dnvjhe.FieldNamed("node").TextValue();
+}
+
 // One simulated listener: fetches the chat and, every fourth statement, inserts a message
 // of its own, recording each statement with the node of its connection.
 class Listener {
@@ -108,8 +114,7 @@ class Listener {
     node_.clear();
     const auto start = Clock::now();
     try {
-      TServiceDatabase::Run(db_.dnvjhe, "SELECT @@wsrep_node_name AS node");
-      node_ = db_.dnvjhe.FieldNamed("node").TextValue();
+      node_ = NodeOf(db_);
       return true;
     } catch (const EMyError& e) {
       Record(Statement::kConnect, false, e.ErrorCode(), {}, {}, start);
@@ -154,13 +159,6 @@ void ConnectToNode(const testing::ServiceCluster& cluster, int n, TMyConnection&
   connection.Options().SetCharset("cp1251");
 }
 
-// The node a connection through the front is on, connecting first when it is closed.
-std::string NodeOf(TServiceDatabase& db) {
-  db.Configure();
-  TServiceDatabase::Run(db.dnvjhe, "SELECT @@wsrep_node_name AS node");
-  return db.dnvjhe.FieldNamed("node").TextValue();
-}
-
 // user and message of every row of ut_messages on node `n`, read after the node has
 // applied everything the cluster committed before the read; `ids` gets the ids in order.
 std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::ServiceCluster& c,
@@ -183,6 +181,9 @@ class ClusterFaultTest : public ::testing::Test {
  protected:
   // One cluster for the suite, with the service's tables made through the front as
   // kalvira-admin makes them.
+  // Every connection through the front is made as the program makes it, through the
+  // service settings: KALVIRA_SERVICE names the front for the whole suite, set before any
+  // thread starts and never changed while one runs.
   static void SetUpTestSuite() {
     if (!testing::ServiceCluster::Unavailable().empty()) return;
     cluster_ = new testing::ServiceCluster(kNodes);
@@ -202,23 +203,9 @@ class ClusterFaultTest : public ::testing::Test {
   void SetUp() override {
     SKIP_UNLESS_CLUSTER_CAN_RUN();
     ASSERT_TRUE(cluster_ != nullptr && cluster_->Started());
-    if (const char* old = std::getenv("KALVIRA_SERVICE")) old_service_ = old;
-    // Every connection through the front is made as the program makes it: through the
-    // service settings. Set before any thread starts and never changed while they run.
-    setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_service_) {
-      setenv("KALVIRA_SERVICE", old_service_->c_str(), 1);
-    } else {
-      unsetenv("KALVIRA_SERVICE");
-    }
   }
 
   static testing::ServiceCluster* cluster_;
-
- private:
-  std::optional<std::string> old_service_;
 };
 
 testing::ServiceCluster* ClusterFaultTest::cluster_ = nullptr;
