@@ -79,12 +79,15 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 void CollectFiles(const std::string& folder, std::string_view mask, std::vector<std::string>& list,
                   bool recurse, const CollectOptions& options) {
+  const auto status = [&options](const std::string& path, struct stat& info) {
+    return options.status ? options.status(path, info) : ::stat(path.c_str(), &info) == 0;
+  };
   const std::u32string folded_mask = FoldedCodePoints(mask);
   std::string root = folder;
   if (root.empty() || root.back() != '/') root += '/';
 
   struct stat root_info {};
-  if (::stat(root.c_str(), &root_info) != 0) return;
+  if (!status(root, root_info)) return;
   std::set<std::pair<dev_t, ino_t>> visited{{root_info.st_dev, root_info.st_ino}};
 
   std::optional<std::vector<Entry>> top_entries = ReadFolder(root);
@@ -106,13 +109,13 @@ void CollectFiles(const std::string& folder, std::string_view mask, std::vector<
     struct stat info {};
     bool have_info = false;
     if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-      have_info = ::stat(path.c_str(), &info) == 0;  // follows the link
+      have_info = status(path, info);  // follows the link
       is_folder = have_info && S_ISDIR(info.st_mode);
     }
 
     if (is_folder) {
       if (!recurse) continue;
-      if (!have_info && ::stat(path.c_str(), &info) != 0) continue;
+      if (!have_info && !status(path, info)) continue;
       if (options.stay_on_device && info.st_dev != root_info.st_dev) continue;
       if (!visited.emplace(info.st_dev, info.st_ino).second) continue;
       path += '/';

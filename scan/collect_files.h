@@ -10,6 +10,8 @@
 // Plain functions; any thread. The callbacks run on the calling thread.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -31,6 +33,9 @@ struct CollectOptions {
   // Enter no folder on another device than `folder`'s: the mounts below a drive are
   // drives of their own.
   bool stay_on_device = false;
+  // Reads a path's status as stat(2) does, following links; ::stat when empty. Tests give
+  // folders another device through it.
+  std::function<bool(const std::string& path, struct stat& info)> status;
 };
 
 // Appends to `list` the path (folder + "/" + name, folders joined the same way) of every

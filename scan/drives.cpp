@@ -101,10 +101,10 @@ std::vector<TDrive> DrivesOfList(std::string_view list) {
   return drives;
 }
 
-std::vector<TDrive> SystemDrives() {
+std::vector<TDrive> SystemDrives(const std::string& mount_table) {
   if (const char* list = std::getenv(kDrivesVariable)) return DrivesOfList(list);
   std::string mounts;
-  if (ReadWholeFile("/proc/self/mounts", mounts) != ReadResult::kRead) mounts.clear();
+  if (ReadWholeFile(mount_table, mounts) != ReadResult::kRead) mounts.clear();
   return DrivesOfMountTable(mounts);
 }
 

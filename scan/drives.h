@@ -24,6 +24,8 @@ struct TDrive {
 
 // The environment variable that replaces the mount table.
 inline constexpr const char* kDrivesVariable = "KALVIRA_DRIVES";
+// This process's mount table.
+inline constexpr const char* kMountTable = "/proc/self/mounts";
 
 // The drives of a mount table in the format of /proc/self/mounts (octal escapes such as
 // "\040" decoded), sorted by mount path, each mount path once.
@@ -32,8 +34,9 @@ std::vector<TDrive> DrivesOfMountTable(std::string_view mounts);
 // The folders of a KALVIRA_DRIVES value, in its order; empty parts are dropped.
 std::vector<TDrive> DrivesOfList(std::string_view list);
 
-// KALVIRA_DRIVES when it is set, else the mount table of this process.
-std::vector<TDrive> SystemDrives();
+// KALVIRA_DRIVES when it is set, else the drives of the mount table in `mount_table` (no
+// drives when it cannot be read).
+std::vector<TDrive> SystemDrives(const std::string& mount_table = kMountTable);
 
 // Whether a drive is ready: the total size of its root can be read and is not zero.
 // When it cannot, the default beep sounds and the answer is false.
