@@ -230,10 +230,10 @@ TEST_F(CollectFilesTest, AMountIsWalkedWithItsSubvolumesButWithoutTheMountPoints
   const std::string in_subvolume = Make("subvolume/in.mp3");
   Make("mounted/usb.mp3");                       // a listed mount point
   Make("subvolume/media/mounted too/card.mp3");  // one inside the subvolume
-  fs::create_directory_symlink(root + "/mounted", root + "/to mounted");
+  fs::create_directory_symlink(root + "/mounted", root + "/to mounted");  // as /var/run to /run
   fs::create_directory_symlink(root + "/subvolume/media/mounted too", root + "/to card");
   fs::create_directory_symlink(root + "/subvolume", root + "/subvolume/again");  // a cycle
-  testing::TempDir elsewhere;  // another mount, as /var/run leads to /run
+  testing::TempDir elsewhere;  // out of the drive, as a link on a stick may lead to /home
   testing::WriteFileBytes(elsewhere.path() / "outside.mp3", "x");
   fs::create_directory_symlink(elsewhere.path(), root + "/to elsewhere");
 
