@@ -266,8 +266,8 @@ TEST_F(OnlineWindowsTest, UpdateCheckRunsBeforeTheChat) {
 // markup a listener typed shows as text while the hidden mode's nick shows red bold.
 TEST_F(OnlineWindowsTest, ChatFeedFillsBothLabelsAndShowsHostileTextAsText) {
   SetConfig(settings::kOnlineChat, "1");
-  std::string nested;
-  for (int i = 0; i < 1000; ++i) nested += "<i>";
+  std::string nested;  // as deep as a message of the chat's 1024 characters goes
+  for (int i = 0; i < 300; ++i) nested += "<i>";
   Sql("INSERT INTO ut_messages (user, message) VALUES "
       "('first', 'hello'),"
       "('<B><FONT color=\"#FF0000\">admin@example.org</FONT></b>', 'Привет'),"

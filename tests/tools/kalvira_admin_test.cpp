@@ -192,6 +192,7 @@ TEST_F(KalviraAdminTest, SchemaCreatesTheDatabaseAndRunsAgain) {
   ASSERT_TRUE(tables);
   EXPECT_EQ(*tables,
             "ut_messages\tcp1251_general_ci\n"
+            "ut_nick_waits\tcp1251_general_ci\n"
             "ut_plugins\tcp1251_general_ci\n"
             "ut_users\tcp1251_general_ci\n"
             "ut_versions\tcp1251_general_ci\n");
@@ -296,6 +297,8 @@ TEST_F(KalviraAdminTest, MessagePostAndList) {
   EXPECT_EQ(Query("SELECT HEX(user), HEX(message) FROM ut_messages ORDER BY id DESC LIMIT 1"),
             StoredHex(nick) + "\t" + StoredHex(text) + "\n");
 
+  // The operator is not held to the chat's one message per nick a minute.
+  ASSERT_EQ(Admin({"message", "post", "Пётр", "Здравствуйте"}).status, 0);
   ASSERT_EQ(Admin({"message", "post", "Пётр", "Привет!"}).status, 0);
   r = Admin({"message", "list"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -38,7 +38,8 @@ Commands:
   user ban EMAIL                     lock an account out of the login
   user unban EMAIL                   let it log in again
   user list                          list accounts: id, e-mail address, active/banned
-  message post NICK TEXT             post a chat message under NICK
+  message post NICK TEXT             post a chat message under NICK (the chat's
+                                     one-a-minute rule does not hold this one back)
   message list                       list chat messages: id, nick, text
   version set NUMBER LINK            announce version NUMBER (8 digits: 50091215 is
                                      5.0 BUILD 091215) and its download page
@@ -172,9 +173,12 @@ class Admin {
       arity(2, 2);
       WarnOutsideCp1251("NICK", args[2]);
       WarnOutsideCp1251("TEXT", args[3]);
+      Service& service = Connect();
+      // The operator is not held to the listeners' wait; the nick's wait starts afresh.
+      service.Execute("DELETE FROM ut_nick_waits WHERE user = " + QuoteSqlText(args[2]));
       // The statement the program itself sends for a chat message.
-      Connect().Execute("insert into ut_messages (user,message) values (" + QuoteSqlText(args[2]) +
-                        "," + QuoteSqlText(args[3]) + ")");
+      service.Execute("insert into ut_messages (user,message) values (" + QuoteSqlText(args[2]) +
+                      "," + QuoteSqlText(args[3]) + ")");
     } else if (command == "message" && sub == "list") {
       arity(2, 0);
       List("SELECT id, user, message FROM ut_messages ORDER BY id", [&](TMyQuery& q) {
