@@ -15,6 +15,7 @@
 #include "dbclient/my_errors.h"
 #include "dbclient/my_query.h"
 #include "online/credential_cipher.h"
+#include "online/listener_account.h"
 #include "online/service_config.h"
 #include "online/service_schema.h"
 
@@ -30,6 +31,7 @@ constexpr std::string_view kUsageText =
 Manages the Kalvira online service: its tables, accounts, chat, announced version and
 plug-ins. Connects to KALVIRA_SERVICE (mysql://user:password@host:port/schema,
 percent-encoded where needed) or, when that is unset, to the program's own service.
+Use an administrative account: one that may create tables, users and grants.
 
 Commands:
   schema                             create the schema and its tables where missing
@@ -38,6 +40,11 @@ Commands:
   user ban EMAIL                     lock an account out of the login
   user unban EMAIL                   let it log in again
   user list                          list accounts: id, e-mail address, active/banned
+  listener-account NAME              create or update the account the program connects
+                                     with, its password read from a line of standard
+                                     input: it may do what the program's statements
+                                     need in this schema and nothing else (run
+                                     "schema" first; running it again changes nothing)
   message post NICK TEXT             post a chat message under NICK (the chat's
                                      one-a-minute rule does not hold this one back)
   message list                       list chat messages: id, nick, text
@@ -115,6 +122,7 @@ class Service {
   }
 
   TMyConnection& connection() { return connection_; }
+  TMyQuery& query() { return query_; }
 
   // Runs one statement; a statement with rows leaves the query open on them.
   TMyQuery& Execute(const std::string& sql) {
@@ -169,6 +177,9 @@ class Admin {
                ListField(q.FieldNamed("email").TextValue()) + '\t' +
                (q.FieldNamed("is_banned").IntValue() == 0 ? "active" : "banned");
       });
+    } else if (command == "listener-account") {
+      arity(1, 1);
+      ProvideListener(args[1]);
     } else if (command == "message" && sub == "post") {
       arity(2, 2);
       WarnOutsideCp1251("NICK", args[2]);
@@ -238,6 +249,23 @@ class Admin {
     if (!std::getline(in_, line)) throw Failure("no password on standard input");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+  }
+
+  void ProvideListener(const std::string& name) {
+    if (!IsListenerAccountName(name)) {
+      throw UsageError("NAME must be 1 to 80 letters, digits, \"_\", \"-\" or \".\"");
+    }
+    const std::string password = ReadPassword();
+    if (password.empty()) throw Failure("the listener account needs a password");
+    WarnOutsideCp1251("PASSWORD", password);
+    Service& service = Connect();
+    const ListenerAccountOutcome outcome =
+        ProvideListenerAccount(service.query(), settings_.database, name, password);
+    if (outcome.revoked_extras) {
+      err_ << kProgram << ": note: " << name
+           << " held more than a listener needs; that is revoked now, but connections opened "
+              "before keep global and schema privileges until they reconnect\n";
+    }
   }
 
   void AddUser(const std::string& email, const std::string& password) {
