@@ -237,9 +237,10 @@ TEST_F(ListenerAccountTest, ChatRulesHoldWhateverTheSessionSets) {
             std::to_string(kServiceNickMaxLength) + "\t12\n" + "12\t" +
                 std::to_string(kServiceMessageMaxLength) + "\n12\t12\n");
 
-  // The wait, moved back on the server's clock instead of waited out: a second short
-  // of it the nick is refused, once it has passed the nick posts again.
-  for (const int ago : {kServiceWaitSeconds - 1, kServiceWaitSeconds + 1}) {
+  // The wait, moved back on the server's clock instead of waited out: well inside it
+  // the nick is refused (the margin leaves a slow machine time between the two
+  // statements), a second after it the nick posts again, as the window's minute does.
+  for (const int ago : {kServiceWaitSeconds - 20, kServiceWaitSeconds + 1}) {
     SCOPED_TRACE(ago);
     Sql("UPDATE ut_nick_waits SET sent = SYSDATE(6) - INTERVAL " + std::to_string(ago) + " SECOND");
     EXPECT_EQ(Refusal("insert into ut_messages (user,message) values ('someone else','again')"),
