@@ -116,11 +116,11 @@ std::string ColumnList(const std::vector<std::string>& columns) {
 
 std::vector<ListenerGrant> ListenerGrants() {
   return {
-      {"SELECT", "ut_messages", {"id", "user", "message"}, "the chat feed"},
-      {"INSERT", "ut_messages", {"user", "message"}, "sending a message"},
-      {"SELECT", "ut_users", {"email", "password", "is_banned"}, "the login"},
-      {"SELECT", "ut_plugins", {}, "the plug-in list"},
-      {"SELECT", "ut_versions", {"id_main", "version", "link"}, "the update check"},
+      {"SELECT", "ut_messages", {"id", "user", "message"}},
+      {"INSERT", "ut_messages", {"user", "message"}},
+      {"SELECT", "ut_users", {"email", "password", "is_banned"}},
+      {"SELECT", "ut_plugins", {}},
+      {"SELECT", "ut_versions", {"id_main", "version", "link"}},
   };
 }
 

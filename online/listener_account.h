@@ -27,7 +27,6 @@ struct ListenerGrant {
   std::string_view privilege;        // "SELECT" or "INSERT"
   std::string_view table;            // a table of the service schema
   std::vector<std::string> columns;  // empty: the whole table
-  std::string_view needed_by;        // the statement that needs it
 };
 
 // The listener's privileges, statement by statement:
