@@ -23,6 +23,17 @@ inline constexpr std::string_view kAccessPhrase = "36фывжэдл2э";
 inline constexpr std::size_t kMessageMaxLength = 41;
 inline constexpr std::size_t kHiddenMessageMaxLength = 1024;
 inline constexpr int kWaitSeconds = 60;
+
+// What the service's own rules let through (online/service_schema.sql), whoever sends: a
+// nick as long as the longest address of the account table in the hidden mode's markup,
+// a message as long as the hidden mode allows, and a second message under one nick
+// kServiceWaitSeconds after the first, a second short of the window's wait, which
+// starts only once the server has answered and counts on a timer that may tick a little
+// early. So the window's own sends always pass.
+inline constexpr std::size_t kServiceAddressMaxLength = 255;
+inline constexpr std::size_t kServiceNickMaxLength = 291;
+inline constexpr std::size_t kServiceMessageMaxLength = kHiddenMessageMaxLength;
+inline constexpr int kServiceWaitSeconds = kWaitSeconds - 1;
 inline constexpr unsigned kHiddenModeToneHz = 1700;
 inline constexpr unsigned kHiddenModeToneMs = 150;
 

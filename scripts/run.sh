@@ -5,7 +5,8 @@
 # A first run that shows everything:
 # - without KALVIRA_SERVICE, a local demo service is started for the run (a private
 #   MariaDB server in build/demo-service, scripts/demo-service.sh), with the chat feed and
-#   the update check switched on against it, and stopped when the program ends;
+#   the update check switched on against it, and stopped when the program ends; the
+#   program connects with its listener account, as with a real service;
 #   KALVIRA_DEMO_SERVICE=0 skips it;
 # - when the program has no station lists yet and no MP3 collection is found in the home
 #   folder, /media or /mnt, a small demo collection is generated into build/demo-music,

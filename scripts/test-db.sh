@@ -6,7 +6,9 @@
 #
 # The server lives entirely in DIR (data, socket, pid, log), listens on 127.0.0.1 on a
 # free port and never reads the system's option files, so a system-wide MariaDB is
-# neither used nor disturbed.
+# neither used nor disturbed. The URL names its administrative account, for kalvira-admin
+# and the tests' set-up; the program itself connects with a listener account that the
+# tests and the demo service make with it (kalvira-admin listener-account).
 set -euo pipefail
 
 cmd=${1:?usage: test-db.sh start|stop DIR}
@@ -68,7 +70,7 @@ start() {
 CREATE USER '$user'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$password');
 CREATE USER 'kalvira_nopass'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('');
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'%' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'kalvira_nopass'@'%';
+GRANT SELECT ON $schema.* TO 'kalvira_nopass'@'%';
 CREATE DATABASE $schema DEFAULT CHARACTER SET cp1251;
 SQL
   echo "mysql://$user:$password@127.0.0.1:$port/$schema"
