@@ -47,9 +47,11 @@ start() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2; exit 1; }
 
+  # Below the kernel's ephemeral range (32768 up), so no outgoing connection of another
+  # program can hold the port between this check and the server's bind.
   local port
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 30000))
+    port=$((20000 + RANDOM % 12000))
     port_is_free "$port" && break
   done
 
