@@ -226,7 +226,7 @@ class PortAudioSoundDevice final : public RealClockSoundDevice {
              PaErrorText(static_cast<PaError>(result - kSoundErrPortAudioBase) - 10000);
     }
     if (result == kSoundErrNoDriver) {
-      return initialized_ ? "PortAudio found no such output device"
+      return initialized_ ? "PortAudio found no output device"
                           : "PortAudio could not start (no sound system)";
     }
     return RealClockSoundDevice::ResultText(result);
