@@ -114,14 +114,17 @@ class WavFile {
 
   std::vector<std::uint8_t> HeaderBytes() const {
     std::vector<std::uint8_t> header;
-    const auto tag = [&](const char* t) { header.insert(header.end(), t, t + 4); };
+    header.reserve(12 + 8 + fmt_.size() + 8);
+    const auto tag = [&](const char* t) {
+      for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     const std::uint32_t data = static_cast<std::uint32_t>(data_bytes_);
     tag("RIFF");
     PutLe32(header, static_cast<std::uint32_t>(4 + 8 + fmt_.size() + 8 + data + (data & 1)));
     tag("WAVE");
     tag("fmt ");
     PutLe32(header, static_cast<std::uint32_t>(fmt_.size()));
-    header.insert(header.end(), fmt_.begin(), fmt_.end());
+    for (const std::uint8_t byte : fmt_) header.push_back(byte);
     tag("data");
     PutLe32(header, data);
     return header;

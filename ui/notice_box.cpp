@@ -29,7 +29,9 @@ TNoticeBox::~TNoticeBox() {
 }
 
 QWidget* TNoticeBox::Shown() const {
-  return box_ != nullptr && box_->isVisible() ? box_.data() : nullptr;
+  QWidget* box = box_.data();
+  if (box == nullptr || !box->isVisible()) return nullptr;
+  return box;
 }
 
 QRect TNoticeBox::Place(QSize size, const QRect& owner, bool owner_visible,
