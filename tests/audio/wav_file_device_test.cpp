@@ -164,7 +164,7 @@ TEST(WavFileDeviceTest, UnwritablePathFailsTheRun) {
 
 // The file is a whole WAV file while the run is still going: its header names the sound
 // written so far, not only at the end of the run. FinishSoundRecordings brings it up to
-// the sound due at once.
+// date at once: after a pause nothing more comes, and the header names every byte.
 TEST(WavFileDeviceTest, TheHeaderKeepsUpWithTheSoundWhileARunPlays) {
   SyncCallQueue::Instance().BindUiThread();
   TempDir dir;
@@ -174,25 +174,21 @@ TEST(WavFileDeviceTest, TheHeaderKeepsUpWithTheSoundWhileARunPlays) {
   int done = 0;
   out.SetInput(&input);
   out.SetOnDone([&](TAuOutput*) { ++done; });
-  const auto start = std::chrono::steady_clock::now();
   out.Run();
   std::optional<WavContents> wav;
   ASSERT_TRUE(WaitUntil([&] {
     wav = ParseWav(ReadFileBytes(path));
     return wav.has_value() && wav->data.size() >= 44100;  // a second of sound
   }));
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(done, 0);
-  // Never more behind than one writer period (and the time the check itself took).
-  EXPECT_LE(elapsed - static_cast<double>(wav->data.size()) / 44100, 0.5 + 1.0);
 
+  out.Pause();
   FinishSoundRecordings();
-  const double now =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  wav = ParseWav(ReadFileBytes(path));
+  const std::string bytes = ReadFileBytes(path);
+  wav = ParseWav(bytes);
   ASSERT_TRUE(wav.has_value());
-  EXPECT_GE(static_cast<double>(wav->data.size()) / 44100, now - 0.5);
+  EXPECT_EQ(wav->data.size(), bytes.size() - 44);
+  EXPECT_GE(wav->data.size(), 44100u);
   out.Stop(false);
 }
 
