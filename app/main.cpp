@@ -9,6 +9,7 @@
 #include "app/kalvira_application.h"
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
+#include "app/program_exit.h"
 #include "app/program_windows.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/main_window_controls.h"
@@ -18,6 +19,8 @@
 #include "ui/image_list.h"
 
 int main(int argc, char** argv) {
+  // Ctrl+C and a desktop logging out end the radio as its close button does.
+  kalvira::InstallExitSignals();
   // The program folder is the current folder, seeded first for an installed program.
   if (std::string error; !kalvira::EnterProgramDir(&error))
     std::fprintf(stderr, "kalvira: %s\n", error.c_str());

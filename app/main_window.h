@@ -26,6 +26,7 @@
 #include "ui/alert_window.h"
 #include "ui/forms/scan_windows.h"
 #include "ui/message_box.h"
+#include "ui/notice_box.h"
 #include "ui/skinned_form.h"
 #include "ui/tray_icon.h"
 
@@ -66,7 +67,10 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
     std::shared_ptr<SoundDevice> device;  // KALVIRA_AUDIO_OUT's choice when empty
     IShell* shell = nullptr;              // the desktop's when null
     IMessageBox* message_box = nullptr;   // msgDialogFull when null
-    std::function<void(int)> terminate;   // ends the process at once (std::_Exit)
+    // Tells the listener the radio stopped after a failure; a notice box above the
+    // window when null.
+    INotice* notice = nullptr;
+    std::function<void(int)> terminate;  // ends the process at once (ExitProgramNow)
     std::chrono::milliseconds start_wait{300};
     IBeeper* beeper = nullptr;  // the desktop's bell when null
     // The drives the music scan searches; SystemDrives() (KALVIRA_DRIVES or the mount
@@ -137,6 +141,8 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   void btnManagersClick();
 
   void btnPauseOrPlayClick();
+  // The pause button shows the core's caption (also when the core changed it itself).
+  void ShowPauseCaption();
   void spSkinButton2Click();
   void spSkinButton3Click();
   void Label1Click();
@@ -149,6 +155,7 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   ui::TSkinnedMessageBox msgDialogFull_;
   IMessageBox* message_box_;
   ui::TAlertWindow alert_;
+  std::unique_ptr<ui::TNoticeBox> own_notice_;
   ui::TTrayIcon tray_;
   QMenu station_menu_;  // spSkinPopupMenu1, also the tray icon's menu
   QMenu vote_menu_;     // spSkinPopupMenu2

@@ -17,9 +17,11 @@
 #include "app/error_report.h"
 #include "app/main_window_texts.h"
 #include "audio/sound_device.h"
+#include "desktop/main_window_controls.h"
 #include "platform/profile.h"
 #include "radio/settings_keys.h"
 #include "tests/app/app_test_support.h"
+#include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 #include "ui/forms/filename_form.h"
 #include "ui/skin_button.h"
@@ -309,6 +311,75 @@ TEST_F(MainWindowTest, UncaughtErrorsReachTheReport) {
   ASSERT_EQ(box_.requests.size(), 1u);
   EXPECT_EQ(box_.requests[0].kind, MessageKind::kError);
   EXPECT_EQ(box_.requests[0].text, "File name is not assigned");
+}
+
+// The notice boxes shown now.
+std::vector<QWidget*> NoticeBoxes() {
+  std::vector<QWidget*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == "NoticeBox" && w->isVisible()) boxes.push_back(w);
+  }
+  return boxes;
+}
+
+// A sound device that cannot be opened: the radio stops after one failed start and says
+// so once, in a notice that blocks nothing; the pause button shows the stopped state and
+// the desktop's media controls see Stopped; the pop-up keeps clear of the tool bar; a
+// press of the pause button tries again; the close button still ends the program.
+TEST_F(MainWindowTest, ADeviceThatCannotBeOpenedStopsTheRadioWithinReach) {
+  const std::string track = folder_.MakeTrack("a.mp3", 1.0, {"--ta", "Band", "--tn", "1"});
+  folder_.WriteList("rallfm.lfm", {track});
+  auto device = std::make_shared<SimulatedSoundDevice>();
+  device->FailCreateEndpoint(kSoundErrAllocated);
+  TfrmKalviraMain::Options options = testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
+  options.device = device;
+  options.start_wait = std::chrono::milliseconds(0);
+  auto window = std::make_unique<TfrmKalviraMain>(std::move(options));
+  desktop::TMainWindowControls controls(*window);
+  window->Start();
+  const std::string stopped =
+      "Звуковое устройство недоступно: Simulated device 0: the device is in use";
+  const auto reports = [&] {
+    const std::vector<std::string> log = folder_.LogMessages();
+    return std::count(log.begin(), log.end(), stopped);
+  };
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
+  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(window->Radio().Starts(), 2u);  // the jingle (no file) and one track
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  EXPECT_EQ(controls.State(), desktop::MediaState::kStopped);
+  const std::vector<QWidget*> boxes = NoticeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(boxes[0]->frameGeometry().intersects(window->frameGeometry()));
+  EXPECT_TRUE(box_.requests.empty());
+
+  // The now-playing pop-up stands above the docked window, not over its tool bar.
+  window->Alert().SetText("<b>ALLFM</b> - Band<br>1");
+  window->Alert().Show();
+  EXPECT_FALSE(window->Alert().frameGeometry().intersects(window->frameGeometry()));
+  QWidget* close = window->Form().spSkinButton3;
+  EXPECT_EQ(QApplication::widgetAt(close->mapToGlobal(close->rect().center())), close);
+
+  QTest::mouseClick(window->Form().btnPauseOrPlay, Qt::LeftButton);
+  EXPECT_EQ(window->Radio().Starts(), 3u);
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), "| |");
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  EXPECT_EQ(NoticeBoxes().size(), 1u);  // the new notice replaced the old one
+
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_EQ(exit_codes_, std::vector<int>{0});
+}
+
+TEST(AlertPlacementTest, TheCornerUnlessTheDockedWindowIsThere) {
+  const QRect screen(0, 0, 1280, 800);
+  const QRect corner(980, 760, 300, 40);
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen), corner);
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen, QRect(100, 100, 437, 200)), corner);
+  // Docked at the bottom-right: just above it.
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen, QRect(843, 600, 437, 200)),
+            QRect(980, 560, 300, 40));
 }
 
 }  // namespace

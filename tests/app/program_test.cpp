@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,88 @@ TEST(ProgramTest, PlaysTheJingleThenOnlyListedTracks) {
   EXPECT_EQ(pieces.front(), "jingle");
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     EXPECT_TRUE(pieces[i] == "one" || pieces[i] == "two") << i << ": " << pieces[i];
+  }
+}
+
+// The data size a WAV file's header names, and the bytes the file holds after the data
+// chunk's header; nothing when the file has no RIFF/WAVE header with a data chunk.
+struct WavSizes {
+  std::uint32_t riff = 0;   // the RIFF size field
+  std::uint32_t named = 0;  // the data chunk's size field
+  std::size_t held = 0;     // bytes after the data chunk's header
+  std::size_t file = 0;     // the file's size
+};
+std::optional<WavSizes> SizesOf(const std::string& bytes) {
+  const std::size_t at = bytes.find("data");
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || at == std::string::npos ||
+      at + 8 > bytes.size()) {
+    return std::nullopt;
+  }
+  const auto le32 = [&](std::size_t i) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(bytes[i + k]);
+    return v;
+  };
+  return WavSizes{le32(4), le32(at + 4), bytes.size() - at - 8, bytes.size()};
+}
+
+// A recording stopped by a signal: SIGTERM (a desktop logging out) and SIGINT (Ctrl+C)
+// end the program promptly with exit code 0 and leave a whole WAV file; SIGKILL leaves a
+// header that names all the file holds but the last second at most.
+TEST(ProgramTest, ARecordingStoppedByASignalIsWhole) {
+  const char* build = std::getenv("KALVIRA_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::string program = std::string(build) + "/app/kalvira";
+  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+  constexpr std::size_t kSecond = 44100 * 4;  // bytes of 16-bit stereo at 44.1 kHz
+
+  testing::TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  fs::create_directories(folder + "templates");
+  ASSERT_TRUE(testing::MakeMp3(folder + "templates/jingle.mp3", testing::Mp3Recipe(44100, 2, 0.5)));
+  ASSERT_TRUE(testing::MakeMp3(folder + "long.mp3", testing::Mp3Recipe(44100, 2, 30.0)));
+  WriteProfileString(folder + "config.ini", "ZAMRACONFIG", "sfx_w1", "jingle.mp3");
+  WriteListFile(folder + "rallfm.lfm", {folder + "long.mp3"});
+
+  for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string wav = folder + "radio-" + std::to_string(signal) + ".wav";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("KALVIRA_PROGRAM_DIR", folder.c_str(), 1);
+      ::setenv("KALVIRA_AUDIO_OUT", ("wav:" + wav).c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Two seconds of sound in the file, whatever its header says yet.
+    const bool recorded = testing::WaitUntil(
+        [&] { return WavData(testing::ReadFileBytes(wav)).size() >= 2 * kSecond; },
+        std::chrono::seconds(60));
+    ::kill(pid, signal);
+    int status = 0;
+    const bool ended = testing::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                          std::chrono::seconds(10));
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(recorded) << "the recording did not grow to two seconds";
+    ASSERT_TRUE(ended) << "the program did not end within ten seconds";
+    const std::optional<WavSizes> sizes = SizesOf(testing::ReadFileBytes(wav));
+    ASSERT_TRUE(sizes.has_value());
+    EXPECT_GE(sizes->named, 2 * kSecond - kSecond / 2);
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_LE(sizes->named, sizes->held);
+      EXPECT_LE(sizes->held - sizes->named, kSecond);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(sizes->named, sizes->held);
+      EXPECT_EQ(sizes->riff, sizes->file - 8);
+    }
   }
 }
 

@@ -23,6 +23,7 @@
 #include "ui/hint.h"
 #include "ui/html_label.h"
 #include "ui/image_list.h"
+#include "ui/notice_box.h"
 #include "ui_addons_util_form.h"
 #include "ui_filename_form.h"
 #include "ui_genre_list_form.h"
@@ -116,8 +117,25 @@ int main(int argc, char** argv) {
 
   main_window.Alert().SetText("<b>ALLFM</b> - Кино<br>7");
   main_window.Alert().Show();
-  // The pop-up hides itself 500 ms after it shows: grab it well before that.
-  Grab(main_window.Alert().frameGeometry(), "alert", 150);
+  // The pop-up hides itself 500 ms after it shows: grab it well before that, with the
+  // docked main window below it (its tool bar stays uncovered).
+  Grab(main_window.Alert().frameGeometry().united(main_window.frameGeometry()), "alert", 150);
+
+  // The notice of a stop after a failure, above the main window; it blocks nothing.
+  {
+    kalvira::ui::TNoticeBox notice(&main_window);
+    notice.Notify(kalvira::MessageKind::kError,
+                  "К сожалению звуковое устройство недоступно, музыка остановлена.\n\r"
+                  "Default output: default: PortAudio: Device unavailable\n\r"
+                  "Выберите станцию или нажмите \">\", чтобы попробовать снова.");
+    Settle();
+    if (QWidget* shown = notice.Shown()) {
+      Grab(shown->frameGeometry().united(main_window.frameGeometry()), "notice");
+    } else {
+      std::fprintf(stderr, "kalvira-screenshots: no window for notice\n");
+      ++failures;
+    }
+  }
 
   QWidget* hinted = f.spSkinButton2;
   QToolTip::showText(hinted->mapToGlobal(hinted->rect().center()),
