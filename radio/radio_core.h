@@ -107,7 +107,8 @@ class TRadioCore {
   void PauseOrPlay();
   const std::string& PauseCaption() const { return pause_caption_; }
 
-  // The "?" button: the alert names the current file's artist and track.
+  // The "?" button: the alert names the current file's artist and track. A current file
+  // that cannot be read (gone, damaged, none given yet) is logged and nothing is shown.
   void ShowNowPlaying();
   // The vote menu: one vote for or against the current file, then the confirmation box.
   void VoteFor();
