@@ -93,7 +93,6 @@ class ProgramWindowsTest : public ::testing::Test {
     TfrmKalviraMain::Options options =
         testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
     if (real_boxes) options.message_box = nullptr;
-    options.tray_available = [] { return true; };
     main_ = std::make_unique<TfrmKalviraMain>(std::move(options));
     windows_ = std::make_unique<TProgramWindowSet>(*main_, [this] { return folder_.Dir(); });
     SetErrorReportBox(&main_->MessageBox());
