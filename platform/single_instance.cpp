@@ -116,10 +116,10 @@ int ListenForShowRequests(const TInstanceLock& lock, std::string* error) {
   }
   // Only the lock's holder gets here, so a socket file that exists is a dead radio's.
   ::unlink(address.sun_path);
-  const mode_t old_mask = ::umask(0077);
-  const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  ::umask(old_mask);
-  if (bound != 0 || ::listen(fd.get(), 8) != 0) {
+  // The owner's alone (connecting takes write permission). Set after the bind, since the
+  // process-wide umask must not change under the engine's threads.
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(address.sun_path, 0600) != 0 || ::listen(fd.get(), 8) != 0) {
     *error = SystemError("cannot listen on " + lock.Dir() + std::string(kInstanceSocketName));
     return -1;
   }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,9 @@ TEST(ShowRequestTest, TheHolderAnswersEveryRequest) {
     EXPECT_TRUE(AskHolderToShow(folder, std::chrono::seconds(30), &error)) << error;
   }
   EXPECT_EQ(requests, 2);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder + "/kalvira.sock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // no one else may ask
   stop = true;
   holder.join();
   ::close(listening);
