@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <cstdlib>
 #include <filesystem>
 
@@ -62,7 +63,10 @@ TfrmKalviraMain::TfrmKalviraMain(Options options)
       msgDialogFull_(this),
       message_box_(options.message_box != nullptr ? options.message_box : &msgDialogFull_),
       terminate_(options.terminate ? std::move(options.terminate)
-                                   : [](int code) { ExitProgramNow(code); }) {
+                                   : [](int code) { ExitProgramNow(code); }),
+      tray_available_(options.tray_available ? std::move(options.tray_available) : [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+      }) {
   setObjectName("frmKalviraMain");
   form_->setupUi(ClientArea());
   SetClientSize(437, 171);
@@ -161,7 +165,9 @@ void TfrmKalviraMain::Start() {
   if (started_) return;
   started_ = true;
   Guarded([this] { FormShow(); })();
+  UseTaskBarEntry(!tray_available_());
   show();
+  shown_ = true;
 }
 
 void TfrmKalviraMain::FormShow() {
@@ -227,13 +233,28 @@ void TfrmKalviraMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmKalviraMain::HideToTray() {
-  hide();
+  if (tray_available_()) {
+    hide();
+    return;
+  }
+  // Hidden without a tray, the window could never be reached again.
+  UseTaskBarEntry(true);
+  showMinimized();
 }
 
 void TfrmKalviraMain::RestoreFromTray() {
-  show();
+  if (!shown_) return;
+  // The tray may have come or gone while the window was away.
+  if (isHidden()) UseTaskBarEntry(!tray_available_());
+  showNormal();
   raise();
   activateWindow();
+}
+
+void TfrmKalviraMain::UseTaskBarEntry(bool entry) {
+  const Qt::WindowFlags flags =
+      (windowFlags() & ~Qt::WindowType_Mask) | (entry ? Qt::Window : Qt::Tool);
+  if (flags != windowFlags()) setWindowFlags(flags);
 }
 
 void TfrmKalviraMain::enterEvent(QEnterEvent* event) {

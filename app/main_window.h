@@ -6,7 +6,8 @@
 //
 // Life: created first of the program's windows (FormCreate); AttachWindows hands it the
 // other windows once they exist; Start runs the start sequence (FormShow) and shows it.
-// It lives until the process ends; closing it only hides it to the tray.
+// It lives until the process ends; closing it only hides it to the tray, or, on a desktop
+// without a tray, minimises it to the task bar, where it keeps its entry.
 //
 // Threads: the user-interface thread only. Every handler runs through Guarded, so an
 // error it does not catch reaches the general error report (error_report.h).
@@ -76,6 +77,8 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
     // The drives the music scan searches; SystemDrives() (KALVIRA_DRIVES or the mount
     // table) when empty.
     std::optional<std::vector<TDrive>> drives;
+    // Whether the desktop has a tray now; QSystemTrayIcon::isSystemTrayAvailable when empty.
+    std::function<bool()> tray_available;
   };
 
   // FormCreate.
@@ -87,9 +90,12 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   // FormShow, the start sequence, then the window is shown.
   void Start();
 
-  // Back from the tray (a double click on the tray icon).
+  // Back from the tray or the task bar (the tray icon's activation, the media controls'
+  // Raise, a second start of the program). Nothing before the start sequence has shown
+  // the window: it shows itself when the start ends.
   void RestoreFromTray();
-  // FormClose: a close request hides the application to the tray; playback goes on.
+  // FormClose and the minimise-to-tray button: hidden to the tray where the desktop has
+  // one; otherwise minimised, with a task-bar entry to come back by. Playback goes on.
   void HideToTray();
 
   TRadioCore& Radio() { return *radio_; }
@@ -129,6 +135,9 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   void FormMouseLeave();
   void BuildMenus();
   void ConnectCommands();
+  // A task-bar entry of its own (a normal window) or none (a tool window, reached through
+  // the tray). Changing it while the window is shown hides it; the caller shows it again.
+  void UseTaskBarEntry(bool entry);
 
   // The music scan: the start's and the search button's.
   void FirstRunScan();
@@ -167,7 +176,9 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   TServiceDatabase service_;
   QTimer tmrOnlineChat_;
   TProgramWindows windows_;
+  std::function<bool()> tray_available_;
   bool started_ = false;
+  bool shown_ = false;  // by the end of the start sequence
 };
 
 }  // namespace kalvira

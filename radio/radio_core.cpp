@@ -253,12 +253,22 @@ void TRadioCore::PauseOrPlay() {
 }
 
 void TRadioCore::ShowNowPlaying() {
-  const std::string artist = mp3_in1_.Id3v2Tags().Artist();
+  std::string artist;
+  std::string track;
+  try {
+    TId3v2Tags& tags = mp3_in1_.Id3v2Tags();
+    artist = tags.Artist();
+    track = Cp1251ToUtf8(tags.Track());
+  } catch (const Exception&) {
+    // The file went away or cannot be read any more: logged as a track start logs it;
+    // the radio plays on and no box interrupts the listener.
+    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(CurrentFile())));
+    return;
+  }
   if (artist.empty()) {
     alert_.SetText(std::string(radio_texts::kNoTags));
   } else {
-    alert_.SetText(
-        NowPlayingMarkup(current_station_, artist, Cp1251ToUtf8(mp3_in1_.Id3v2Tags().Track())));
+    alert_.SetText(NowPlayingMarkup(current_station_, artist, track));
   }
   alert_.Show();
 }

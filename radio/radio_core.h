@@ -141,7 +141,8 @@ class TRadioCore {
   // Stopped after a device failure or too many silent runs, until the next play command.
   bool StoppedByFailure() const { return stopped_by_failure_; }
 
-  // The "?" button: the alert names the current file's artist and track.
+  // The "?" button: the alert names the current file's artist and track. A current file
+  // that cannot be read (gone, damaged, none given yet) is logged and nothing is shown.
   void ShowNowPlaying();
   // The vote menu: one vote for or against the current file, then the confirmation box.
   void VoteFor();

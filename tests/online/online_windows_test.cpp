@@ -433,9 +433,7 @@ TEST_F(OnlineWindowsTest, SendAfterLoginStoresTheRowAndStartsTheWait) {
                QTest::mouseClick(Auth().spSkinButton1, Qt::LeftButton);
              });
   EXPECT_EQ(Send().editNick->text().toStdString(), email);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Некоторые данные, сохраненные в прошлый \n\rраз, были испорчены. "
-                            "Введите EMAIL и пароль заново."});
+  EXPECT_TRUE(BoxTexts().empty());  // nothing remembered yet is no damage
 
   QTest::mouseClick(Send().btnSend, Qt::LeftButton);
   EXPECT_FALSE(online_->frmMessageSend.isVisible());
