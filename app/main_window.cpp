@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/error_report.h"
 #include "app/main_window_texts.h"
+#include "app/program_exit.h"
 #include "online/chat_feed.h"
 #include "online/update_check.h"
 #include "platform/program_dir.h"
@@ -61,7 +63,10 @@ TfrmKalviraMain::TfrmKalviraMain(Options options)
       msgDialogFull_(this),
       message_box_(options.message_box != nullptr ? options.message_box : &msgDialogFull_),
       terminate_(options.terminate ? std::move(options.terminate)
-                                   : [](int code) { std::_Exit(code); }) {
+                                   : [](int code) { ExitProgramNow(code); }),
+      tray_available_(options.tray_available ? std::move(options.tray_available) : [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+      }) {
   setObjectName("frmKalviraMain");
   form_->setupUi(ClientArea());
   SetClientSize(437, 171);
@@ -74,11 +79,16 @@ TfrmKalviraMain::TfrmKalviraMain(Options options)
   form_->gpbIdent->installEventFilter(this);
   form_->bkgImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+  // The pop-up never covers the tool bar: the close button stays within reach.
+  alert_.KeepClearOf(this);
+  if (options.notice == nullptr) own_notice_ = std::make_unique<ui::TNoticeBox>(this);
   TRadioCore::Options radio_options;
   radio_options.device = options.device;
   radio_options.start_wait = options.start_wait;
+  radio_options.notice = options.notice != nullptr ? options.notice : own_notice_.get();
   radio_ = std::make_unique<TRadioCore>(program_dir_, settings_, alert_, *message_box_,
                                         std::move(radio_options));
+  radio_->SetOnCaptionChanged([this] { ShowPauseCaption(); });
   if (options.beeper == nullptr) own_beeper_ = std::make_unique<ui::TQtBeeper>();
   TMusicScan::Options scan_options;
   scan_options.drives = std::move(options.drives);
@@ -155,7 +165,9 @@ void TfrmKalviraMain::Start() {
   if (started_) return;
   started_ = true;
   Guarded([this] { FormShow(); })();
+  UseTaskBarEntry(!tray_available_());
   show();
+  shown_ = true;
 }
 
 void TfrmKalviraMain::FormShow() {
@@ -221,13 +233,28 @@ void TfrmKalviraMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmKalviraMain::HideToTray() {
-  hide();
+  if (tray_available_()) {
+    hide();
+    return;
+  }
+  // Hidden without a tray, the window could never be reached again.
+  UseTaskBarEntry(true);
+  showMinimized();
 }
 
 void TfrmKalviraMain::RestoreFromTray() {
-  show();
+  if (!shown_) return;
+  // The tray may have come or gone while the window was away.
+  if (isHidden()) UseTaskBarEntry(!tray_available_());
+  showNormal();
   raise();
   activateWindow();
+}
+
+void TfrmKalviraMain::UseTaskBarEntry(bool entry) {
+  const Qt::WindowFlags flags =
+      (windowFlags() & ~Qt::WindowType_Mask) | (entry ? Qt::Window : Qt::Tool);
+  if (flags != windowFlags()) setWindowFlags(flags);
 }
 
 void TfrmKalviraMain::enterEvent(QEnterEvent* event) {
@@ -268,6 +295,10 @@ void TfrmKalviraMain::FormMouseLeave() {
 
 void TfrmKalviraMain::btnPauseOrPlayClick() {
   radio_->PauseOrPlay();
+  ShowPauseCaption();
+}
+
+void TfrmKalviraMain::ShowPauseCaption() {
   form_->btnPauseOrPlay->setText(QString::fromStdString(radio_->PauseCaption()));
 }
 

@@ -6,7 +6,8 @@
 //
 // Life: created first of the program's windows (FormCreate); AttachWindows hands it the
 // other windows once they exist; Start runs the start sequence (FormShow) and shows it.
-// It lives until the process ends; closing it only hides it to the tray.
+// It lives until the process ends; closing it only hides it to the tray, or, on a desktop
+// without a tray, minimises it to the task bar, where it keeps its entry.
 //
 // Threads: the user-interface thread only. Every handler runs through Guarded, so an
 // error it does not catch reaches the general error report (error_report.h).
@@ -26,6 +27,7 @@
 #include "ui/alert_window.h"
 #include "ui/forms/scan_windows.h"
 #include "ui/message_box.h"
+#include "ui/notice_box.h"
 #include "ui/skinned_form.h"
 #include "ui/tray_icon.h"
 
@@ -66,12 +68,17 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
     std::shared_ptr<SoundDevice> device;  // KALVIRA_AUDIO_OUT's choice when empty
     IShell* shell = nullptr;              // the desktop's when null
     IMessageBox* message_box = nullptr;   // msgDialogFull when null
-    std::function<void(int)> terminate;   // ends the process at once (std::_Exit)
+    // Tells the listener the radio stopped after a failure; a notice box above the
+    // window when null.
+    INotice* notice = nullptr;
+    std::function<void(int)> terminate;  // ends the process at once (ExitProgramNow)
     std::chrono::milliseconds start_wait{300};
     IBeeper* beeper = nullptr;  // the desktop's bell when null
     // The drives the music scan searches; SystemDrives() (KALVIRA_DRIVES or the mount
     // table) when empty.
     std::optional<std::vector<TDrive>> drives;
+    // Whether the desktop has a tray now; QSystemTrayIcon::isSystemTrayAvailable when empty.
+    std::function<bool()> tray_available;
   };
 
   // FormCreate.
@@ -83,9 +90,12 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   // FormShow, the start sequence, then the window is shown.
   void Start();
 
-  // Back from the tray (a double click on the tray icon).
+  // Back from the tray or the task bar (the tray icon's activation, the media controls'
+  // Raise, a second start of the program). Nothing before the start sequence has shown
+  // the window: it shows itself when the start ends.
   void RestoreFromTray();
-  // FormClose: a close request hides the application to the tray; playback goes on.
+  // FormClose and the minimise-to-tray button: hidden to the tray where the desktop has
+  // one; otherwise minimised, with a task-bar entry to come back by. Playback goes on.
   void HideToTray();
 
   TRadioCore& Radio() { return *radio_; }
@@ -125,6 +135,9 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   void FormMouseLeave();
   void BuildMenus();
   void ConnectCommands();
+  // A task-bar entry of its own (a normal window) or none (a tool window, reached through
+  // the tray). Changing it while the window is shown hides it; the caller shows it again.
+  void UseTaskBarEntry(bool entry);
 
   // The music scan: the start's and the search button's.
   void FirstRunScan();
@@ -137,6 +150,8 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   void btnManagersClick();
 
   void btnPauseOrPlayClick();
+  // The pause button shows the core's caption (also when the core changed it itself).
+  void ShowPauseCaption();
   void spSkinButton2Click();
   void spSkinButton3Click();
   void Label1Click();
@@ -149,6 +164,7 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   ui::TSkinnedMessageBox msgDialogFull_;
   IMessageBox* message_box_;
   ui::TAlertWindow alert_;
+  std::unique_ptr<ui::TNoticeBox> own_notice_;
   ui::TTrayIcon tray_;
   QMenu station_menu_;  // spSkinPopupMenu1, also the tray icon's menu
   QMenu vote_menu_;     // spSkinPopupMenu2
@@ -160,7 +176,9 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   TServiceDatabase service_;
   QTimer tmrOnlineChat_;
   TProgramWindows windows_;
+  std::function<bool()> tray_available_;
   bool started_ = false;
+  bool shown_ = false;  // by the end of the start sequence
 };
 
 }  // namespace kalvira

@@ -12,7 +12,7 @@ TOnlineWindows::TOnlineWindows(TfrmKalviraMain& main, IBeeper& beeper)
       frmZamraStore(main.MessageBox()),
       frmAuthorize(main.Service().dnvjhe, main.Settings(), main.MessageBox(), frmMessageSend,
                    frmZamraStore, &ReportError),
-      frmAddonsUtil(main.Service().dnvjhe, main.Shell(), &ReportError),
+      frmAddonsUtil(main.Service().dnvjhe, main.Shell(), main.Settings(), &ReportError),
       frmChat([this] { frmMessageSend.exec(); }) {
   frmMessageSend.SetShowLogin([this] { frmAuthorize.exec(); });
   frmZamraStore.AttachWindows(&frmAuthorize, &frmAddonsUtil);

@@ -177,6 +177,10 @@ void DSoundWrapper::ApplyVolume(std::int32_t value) {
   }
 }
 
+std::string DSoundWrapper::Fault() {
+  return buffer_ != nullptr ? buffer_->Fault() : std::string();
+}
+
 void DSoundWrapper::ReleaseAll() {
   std::unique_ptr<SoundBuffer> buffer;
   {

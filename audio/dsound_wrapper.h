@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "audio/sound_device.h"
 #include "base/mutex.h"
@@ -54,6 +55,9 @@ class DSoundWrapper {
   // Raises Exception "Control not available" when the buffer has no volume control.
   void ApplyVolume(std::int32_t value);
   void ReleaseAll() EXCLUDES(buffer_mu_);
+  // Why the device stopped taking sound from the buffer (SoundBuffer::Fault); empty while
+  // it works or when there is no buffer.
+  std::string Fault();
 
   bool playing() const { return playing_.load(); }
   bool has_device() const { return endpoint_ != nullptr; }

@@ -110,14 +110,29 @@ std::uint32_t TDXAudioOut::PlayOutMs(std::uint32_t transfer_size, std::uint32_t 
   return static_cast<std::uint32_t>(std::max(seconds * 1000, needed));
 }
 
+TRunOutcome TDXAudioOut::LastRun() const {
+  MutexLock lock(outcome_mu_);
+  return last_run_;
+}
+
+void TDXAudioOut::DeviceFailed(const std::string& message, std::string reason) {
+  run_outcome_.kind = TRunOutcome::Kind::kDeviceFailed;
+  run_outcome_.reason = std::move(reason);
+  throw EAuException(message);
+}
+
 void TDXAudioOut::Setup() {
   released_ = false;
   run_input_ = nullptr;
   transfer_allocated_ = false;
+  run_outcome_ = {TRunOutcome::Kind::kNothingPlayed, {}, {}};
   const std::int32_t number = DeviceNumber();
   if (number < 0 || number >= DeviceCount()) {
-    throw EAuException(dx_messages::kInvalidDeviceNumber);
+    DeviceFailed(dx_messages::kInvalidDeviceNumber,
+                 DeviceCount() == 0 ? device_->ResultText(kSoundErrNoDriver)
+                                    : "no device number " + std::to_string(number));
   }
+  run_outcome_.device = device_list_[static_cast<std::size_t>(number)].description;
   TAuInput* input = Input();
   input->BeginRun();
   run_input_ = input;
@@ -126,8 +141,10 @@ void TDXAudioOut::Setup() {
   bits_per_sample_ = input->GetBitsPerSample();
 
   wrapper_.Clear();
-  if (SoundFailed(wrapper_.CreateDevice(device_list_[static_cast<std::size_t>(number)].id))) {
-    throw EAuException(dx_messages::kFailedToCreateDevice);
+  if (const SoundResult created =
+          wrapper_.CreateDevice(device_list_[static_cast<std::size_t>(number)].id);
+      SoundFailed(created)) {
+    DeviceFailed(dx_messages::kFailedToCreateDevice, device_->ResultText(created));
   }
   const std::uint64_t transfer_size =
       std::uint64_t{FramesInBuffer()} * (bits_per_sample_ / 8) * channels_;
@@ -143,7 +160,13 @@ void TDXAudioOut::Setup() {
   const WaveFormat format = MakeWaveFormat(channels_, sample_rate_, bits_per_sample_);
   const SoundResult result = wrapper_.InitBuffers(format, transfer_size_);
   if (SoundFailed(result)) {
-    throw EAuException(std::string(dx_messages::kFailedToCreateBuffer) + FormatSoundResult(result));
+    const std::string message =
+        std::string(dx_messages::kFailedToCreateBuffer) + FormatSoundResult(result);
+    // A refused format is the track's: the next one may well play on this device.
+    if (SoundFormatRefused(result)) throw EAuException(message);
+    // A buffer that was made but is lost at once knows best why.
+    std::string reason = wrapper_.Fault();
+    DeviceFailed(message, reason.empty() ? device_->ResultText(result) : std::move(reason));
   }
   first_fill_ = true;
   input_ended_.store(false);
@@ -167,6 +190,7 @@ bool TDXAudioOut::Step(bool abort) {
     const std::uint32_t n = input->ReadFully(transfer_buffer_.data(), transfer_size_, ended);
     input_ended_.store(ended);
     wrapper_.WriteData(transfer_buffer_.data(), n);
+    if (n > 0) run_outcome_.kind = TRunOutcome::Kind::kPlayed;
     // All the data is in: the rest of the buffer must hold silence, or a play-out longer
     // than the buffer would come round to the data again (and 8-bit data would be followed
     // by the zero bytes of the first clearing).
@@ -192,6 +216,15 @@ bool TDXAudioOut::Step(bool abort) {
     // The wait that finds no room for the seventeenth time in a row ends the run; its
     // own result does not count.
     if (attempts > kMaxWaitsWithoutRoom) {
+      // The device has stopped taking sound: however much of the track it played, the
+      // device is what failed.
+      run_outcome_.kind = TRunOutcome::Kind::kDeviceFailed;
+      run_outcome_.reason = wrapper_.Fault();
+      if (run_outcome_.reason.empty()) {
+        run_outcome_.reason = "the device took no sound for " +
+                              std::to_string(kMaxWaitsWithoutRoom * (PollingInterval() & 0xFFFF)) +
+                              " ms";
+      }
       SetErrorText(dx_messages::kAudioOutputError);
       if (const TThreadExceptionEvent handler = OnThreadException()) PostCall(handler);
       return false;
@@ -204,6 +237,7 @@ bool TDXAudioOut::Step(bool abort) {
       input->ReadFully(transfer_buffer_.data(), std::min(free, transfer_size_), ended);
   input_ended_.store(ended);
   wrapper_.WriteData(transfer_buffer_.data(), n);
+  if (n > 0) run_outcome_.kind = TRunOutcome::Kind::kPlayed;
   // What lies behind the last data must be silence when the device gets there.
   if (ended) wrapper_.FillSilence(silence_byte_);
 
@@ -234,6 +268,11 @@ bool TDXAudioOut::PlayOut() {
 }
 
 void TDXAudioOut::Teardown() {
+  {
+    // Published before the run's done notice: OnDone finds it.
+    MutexLock lock(outcome_mu_);
+    last_run_ = run_outcome_;
+  }
   if (!released_) {
     wrapper_.ReleaseAll();
     if (transfer_allocated_) {

@@ -12,6 +12,12 @@
 // Ownership: the output shares the SoundDevice; by default the one KALVIRA_AUDIO_OUT
 // chooses (PortAudio unless told otherwise). The device list is read once, at
 // construction.
+//
+// Failures end the run through the worker's error path (ErrorText, OnDone). LastRun()
+// tells, when OnDone arrives, whether the device failed (it could not be opened, or it
+// stopped taking sound) or the run merely played nothing (the file could not be opened
+// or decoded, its format was refused, it was stopped first), with the device's name and
+// the sound library's reason.
 #pragma once
 
 #include <atomic>
@@ -37,6 +43,19 @@ inline constexpr const char* kAudioOutputError = "Audio output error";
 }  // namespace dx_messages
 
 class TAuInput;
+
+// How the last run that ended went.
+struct TRunOutcome {
+  enum class Kind {
+    kNone,           // no run has ended yet
+    kPlayed,         // some of the input's sound went to the device
+    kNothingPlayed,  // ended before any sound went to the device; the device is fine
+    kDeviceFailed,   // the device could not be opened, or stopped taking sound
+  };
+  Kind kind = Kind::kNone;
+  std::string device;  // the device's description; empty when there was none to open
+  std::string reason;  // for kDeviceFailed: why, in the sound library's words
+};
 
 class TDXAudioOut : public TAuOutput {
  public:
@@ -81,6 +100,10 @@ class TDXAudioOut : public TAuOutput {
   // The input has delivered its last byte in the current (or last) run.
   bool InputEnded() const { return input_ended_.load(); }
 
+  // The outcome of the last run that ended; set before its done notice is posted, so
+  // OnDone reads the run it reports (or a later one that has ended since).
+  TRunOutcome LastRun() const EXCLUDES(outcome_mu_);
+
   // Stops the sound at once (unless the input has ended); the buffer keeps its data.
   void Pause() override;
   // Plays on from where the sound stopped; nothing once the input has ended.
@@ -98,6 +121,8 @@ class TDXAudioOut : public TAuOutput {
 
  private:
   void EnumerateDevices();
+  // Setup: the run ends as a device failure with `reason`.
+  [[noreturn]] void DeviceFailed(const std::string& message, std::string reason);
   // Waits one polling interval, reading ahead from the input meanwhile.
   void WaitAndPrefetch(std::uint32_t interval, bool prefetch);
   bool PlayOut();
@@ -116,6 +141,8 @@ class TDXAudioOut : public TAuOutput {
 
   // Written by the worker, read by the user-interface thread.
   std::atomic<bool> input_ended_{false};
+  mutable Mutex outcome_mu_;
+  TRunOutcome last_run_ GUARDED_BY(outcome_mu_);
 
   // Worker thread only (the wrapper's own rules are in dsound_wrapper.h).
   DSoundWrapper wrapper_;
@@ -130,6 +157,7 @@ class TDXAudioOut : public TAuOutput {
   TAuInput* run_input_ = nullptr;  // the input whose BeginRun succeeded in this run
   bool released_ = true;
   bool transfer_allocated_ = false;
+  TRunOutcome run_outcome_;  // of the run in progress; kPlayed once sound was written
 };
 
 }  // namespace kalvira

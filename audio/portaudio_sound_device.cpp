@@ -8,11 +8,17 @@
 // print dozens of diagnostic lines on standard error. Their message handlers are
 // replaced by silent ones before PortAudio starts. Nothing is lost by it: every failure
 // still comes back from PortAudio as its error code, which becomes the device layer's
-// result and so the output's own error text.
+// result and so the output's own error text, and ResultText gives PortAudio's own words
+// for it.
+//
+// A stream that stops by itself (the device unplugged, its server gone) calls the
+// finished callback; from then on the buffer reports the device lost with PortAudio's
+// reason, so the output ends the run as a device failure.
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,7 +36,20 @@ constexpr unsigned long kFramesPerCallback = 1024;
 
 SoundResult FromPaError(PaError error) {
   if (error == paNoError) return kSoundOk;
-  return kSoundErrPortAudioBase + static_cast<SoundResult>((-10000 - error) & 0xFFFF);
+  return kSoundErrPortAudioBase + static_cast<SoundResult>((error + 10000) & 0xFFFF);
+}
+
+// PortAudio's words for `error`, with the host's own where PortAudio passes them on.
+std::string PaErrorText(PaError error) {
+  std::string text = Pa_GetErrorText(error);
+  if (error == paUnanticipatedHostError) {
+    const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+    if (host != nullptr && host->errorText != nullptr && *host->errorText != '\0') {
+      text += ": ";
+      text += host->errorText;
+    }
+  }
+  return text;
 }
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t seed) {
@@ -74,9 +93,21 @@ class PortAudioBuffer final : public RingSoundBuffer {
       : RingSoundBuffer(format, size, kFramesPerCallback) {}
   ~PortAudioBuffer() override {
     if (stream_ != nullptr) {
+      closing_.store(true);
       Pa_AbortStream(stream_);
       Pa_CloseStream(stream_);
     }
+  }
+
+  SoundResult GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
+    if (finished_.load()) return kSoundErrBufferLost;
+    return RingSoundBuffer::GetCurrentPosition(play, write);
+  }
+
+  std::string Fault() override {
+    if (!finished_.load()) return {};
+    const PaError active = Pa_IsStreamActive(stream_);
+    return active < 0 ? PaErrorText(active) : "the PortAudio stream stopped";
   }
 
   SoundResult Open(PaDeviceIndex device) {
@@ -93,6 +124,7 @@ class PortAudioBuffer final : public RingSoundBuffer {
       stream_ = nullptr;
       return FromPaError(error);
     }
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioBuffer::Finished);
     error = Pa_StartStream(stream_);
     return FromPaError(error);
   }
@@ -106,7 +138,15 @@ class PortAudioBuffer final : public RingSoundBuffer {
     return paContinue;
   }
 
+  // The stream has stopped: by our own abort, or by itself because the device went away.
+  static void Finished(void* user) {
+    auto* buffer = static_cast<PortAudioBuffer*>(user);
+    if (!buffer->closing_.load()) buffer->finished_.store(true);
+  }
+
   PaStream* stream_ = nullptr;
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> finished_{false};
 };
 
 class PortAudioEndpoint final : public SoundEndpoint {
@@ -178,6 +218,18 @@ class PortAudioSoundDevice final : public RealClockSoundDevice {
       list.push_back({id, description});
     }
     return list;
+  }
+
+  std::string ResultText(SoundResult result) override {
+    if (result >= kSoundErrPortAudioBase && result <= kSoundErrPortAudioBase + 0xFFFF) {
+      return "PortAudio: " +
+             PaErrorText(static_cast<PaError>(result - kSoundErrPortAudioBase) - 10000);
+    }
+    if (result == kSoundErrNoDriver) {
+      return initialized_ ? "PortAudio found no output device"
+                          : "PortAudio could not start (no sound system)";
+    }
+    return RealClockSoundDevice::ResultText(result);
   }
 
   SoundResult CreateEndpoint(const SoundDeviceId& id,

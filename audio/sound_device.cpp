@@ -20,6 +20,62 @@ std::string FormatSoundResult(SoundResult result) {
   return text;
 }
 
+bool SoundFormatRefused(SoundResult result) {
+  // PortAudio's refusals of a channel count, a sample rate and a sample format.
+  constexpr SoundResult kPaInvalidChannelCount = kSoundErrPortAudioBase + 2;
+  constexpr SoundResult kPaInvalidSampleRate = kSoundErrPortAudioBase + 3;
+  constexpr SoundResult kPaSampleFormatNotSupported = kSoundErrPortAudioBase + 6;
+  return result == kSoundErrBadFormat || result == kPaInvalidChannelCount ||
+         result == kPaInvalidSampleRate || result == kPaSampleFormatNotSupported;
+}
+
+std::string SoundDevice::ResultText(SoundResult result) {
+  switch (result) {
+    case kSoundOk:
+      return "no error";
+    case kSoundErrNoDriver:
+      return "no such playback device";
+    case kSoundErrAllocated:
+      return "the device is in use";
+    case kSoundErrBadFormat:
+      return "the device does not take this sound format";
+    case kSoundErrOutOfMemory:
+      return "out of memory";
+    case kSoundErrInvalidParam:
+      return "invalid parameter";
+    case kSoundErrBufferLost:
+      return "the device was lost";
+    default:
+      return "error " + FormatSoundResult(result);
+  }
+}
+
+bool ProbeDefaultSoundDevice(SoundDevice& device, std::string* reason) {
+  const auto fail = [&](std::string why) {
+    if (reason != nullptr) *reason = std::move(why);
+    return false;
+  };
+  const std::vector<SoundDeviceInfo> list = device.EnumerateDevices();
+  if (list.empty()) return fail(device.ResultText(kSoundErrNoDriver));
+  std::unique_ptr<SoundEndpoint> endpoint;
+  SoundResult result = device.CreateEndpoint(list.front().id, &endpoint);
+  if (SoundFailed(result)) return fail(list.front().description + ": " + device.ResultText(result));
+  WaveFormat format;
+  format.format_tag = WaveFormat::kTagPcm;
+  format.channels = 2;
+  format.samples_per_sec = 44100;
+  format.bits_per_sample = 16;
+  format.block_align = 4;
+  format.avg_bytes_per_sec = 4 * 44100;
+  result = endpoint->SetFormat(format);
+  std::unique_ptr<SoundBuffer> buffer;
+  if (!SoundFailed(result)) result = endpoint->CreateBuffer(format, 4 * 4410, &buffer);
+  if (SoundFailed(result)) return fail(list.front().description + ": " + device.ResultText(result));
+  const std::string fault = buffer->Fault();
+  if (!fault.empty()) return fail(list.front().description + ": " + fault);
+  return true;
+}
+
 namespace {
 
 void PutLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {

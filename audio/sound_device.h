@@ -41,8 +41,10 @@ inline constexpr SoundResult kSoundErrControlUnavail = 0x8878001E;
 inline constexpr SoundResult kSoundErrInvalidCall = 0x88780032;
 inline constexpr SoundResult kSoundErrBadFormat = 0x88780064;
 inline constexpr SoundResult kSoundErrNoDriver = 0x88780078;
+// The device has gone (unplugged, taken away, its stream broken): the buffer no longer plays.
+inline constexpr SoundResult kSoundErrBufferLost = 0x88780096;
 // PortAudio's own error n (negative, from -10000 up) is reported as this base plus
-// (-10000 - n), e.g. paInvalidSampleRate (-9997) as 0x88790003.
+// (n + 10000), e.g. paInvalidSampleRate (-9997) as 0x88790003.
 inline constexpr SoundResult kSoundErrPortAudioBase = 0x88790000;
 
 inline bool SoundFailed(SoundResult result) {
@@ -51,6 +53,10 @@ inline bool SoundFailed(SoundResult result) {
 
 // "8 upper-case hexadecimal digits" of a result code.
 std::string FormatSoundResult(SoundResult result);
+
+// True when `result` refuses the sound's format (sample rate, channel count, sample
+// format) rather than the device itself: another track may play on the same device.
+bool SoundFormatRefused(SoundResult result);
 
 // Attenuation in hundredths of a decibel: 0 is full volume, -10000 is silence.
 inline constexpr std::int32_t kSoundVolumeMax = 0;
@@ -154,6 +160,10 @@ class SoundBuffer {
   virtual SoundResult Stop() = 0;
   // kSoundVolumeMin..kSoundVolumeMax; anything else is kSoundErrInvalidParam.
   virtual SoundResult SetVolume(std::int32_t hundredths_db) = 0;
+  // Why the device has stopped taking sound from this buffer (its stream broke, the disk
+  // is full), in the sound library's words; empty while it works. Once it is set,
+  // GetCurrentPosition fails with kSoundErrBufferLost.
+  virtual std::string Fault() { return {}; }
 };
 
 // An opened playback device.
@@ -185,6 +195,10 @@ class SoundDevice {
   // A millisecond clock that wraps at 32 bits.
   virtual std::uint32_t Milliseconds() = 0;
   virtual void SleepMilliseconds(std::uint32_t ms) = 0;
+
+  // What a failed result of this backend means, in its library's words where it has them
+  // ("Device unavailable", "No space left on device"), for a listener's report.
+  virtual std::string ResultText(SoundResult result);
 };
 
 // The backend KALVIRA_AUDIO_OUT chooses: unset, empty or "portaudio" for PortAudio,
@@ -199,5 +213,16 @@ std::shared_ptr<SoundDevice> MakePortAudioSoundDevice();
 // Writes what is played to `path` (see audio/wav_file_device.h).
 std::shared_ptr<SoundDevice> MakeWavFileSoundDevice(const std::string& path);
 std::shared_ptr<SoundDevice> MakeNoSoundDevice();
+
+// Opens the default playback device of `device` as a run would (16-bit stereo at 44.1 kHz),
+// starts and releases it: whether sound can be played at all. On failure `reason` says
+// why, in the library's words.
+bool ProbeDefaultSoundDevice(SoundDevice& device, std::string* reason);
+
+// Brings every WAV recording of the process up to date: the sound due by now is appended,
+// the header's sizes are set and everything is written to the file. For the ways the
+// process ends without destroying its outputs (an immediate exit, a signal). Any thread;
+// not from a signal handler.
+void FinishSoundRecordings();
 
 }  // namespace kalvira

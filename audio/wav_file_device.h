@@ -9,11 +9,22 @@
 // position, Play and Stop do it first, so the file holds exactly what a device without
 // latency would have played, however late the writer wakes. Runs in the same format
 // append to the same file; a run in another format closes it and starts PATH with "-2",
-// "-3"... put before the extension. The header is brought up to date at the end of every
-// run, so the file is a complete WAV file whenever no run is in progress.
+// "-3"... put before the extension.
+//
+// The file is a whole WAV file at every moment: the writer thread brings the header's
+// sizes up to date and flushes at every period, so does the end of every run, and
+// FinishSoundRecordings does it for a process that ends without destroying its outputs.
+// A process killed outright leaves a file whose header names all it holds but the sound
+// of the last period.
+//
+// Failures: a file that cannot be created fails the buffer's creation with
+// kSoundErrAccessDenied (ResultText says why); a write that fails (a full disk) stops the
+// file where it is, and the buffer then reports the device lost (Fault says why). The
+// next run starts the next numbered file.
 //
 // Threads: as SoundDevice. One buffer at a time: a second concurrent buffer is refused
-// with kSoundErrAllocated.
+// with kSoundErrAllocated. Lock order: the process's list of recordings, a buffer's lock,
+// the device's lock.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +35,9 @@
 
 namespace kalvira {
 
-// The writer thread's period. Every query of the play position catches up as well, so
-// while an output runs the file grows at its polling rhythm; the thread only keeps the
-// file growing when nobody looks.
+// The writer thread's period, and so the longest the header lags behind the sound.
+// Every query of the play position catches up as well, so while an output runs the file
+// grows at its polling rhythm; the thread keeps the file growing when nobody looks.
 inline constexpr std::uint32_t kWavWriterPeriodMs = 500;
 
 // Error code of a WAV file that cannot be created.

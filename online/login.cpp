@@ -20,7 +20,10 @@ TLogin::Remembered TLogin::WindowShown() {
   Remembered remembered;
   try {
     remembered.username = settings_.ReadConfigValue(settings::kUserName);
-    remembered.password = DecryptCredential(settings_.ReadConfigValue(settings::kPassword));
+    // Nothing saved yet is no damage: a login never stores an empty value (the cipher
+    // text of even an empty password is a whole block).
+    const std::string stored = settings_.ReadConfigValue(settings::kPassword);
+    remembered.password = stored.empty() ? std::string() : DecryptCredential(stored);
   } catch (const std::exception&) {
     MessageBoxRequest request;
     request.text = std::string(online_texts::kCorruptedBefore)

@@ -35,8 +35,8 @@ class TLogin {
   };
 
   // The window is being shown: sets LoginPending, reads zmsUserName and decrypts
-  // zmsPassword; when either fails (nothing remembered yet, a damaged value) shows the
-  // warning about damaged data.
+  // zmsPassword; when either fails (a damaged value) shows the warning about damaged data.
+  // An empty zmsPassword (nothing remembered yet) gives an empty password and no warning.
   Remembered WindowShown();
 
   enum class Outcome { kDenied, kWrongPassword, kSuccess };

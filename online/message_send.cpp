@@ -19,6 +19,14 @@ std::string NickMarkup(std::string_view nick) {
   return std::string(kNickBefore).append(nick).append(kNickAfter);
 }
 
+bool EntersText(std::u32string_view typed) {
+  if (typed.empty()) return false;
+  for (const char32_t c : typed) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  }
+  return true;
+}
+
 TMessageSend::TMessageSend(IMessageBox& box, IBeeper& beeper, SendFunction send)
     : box_(box), beeper_(beeper), send_(std::move(send)), button_caption_(kSendCaption) {}
 
@@ -30,6 +38,14 @@ bool TMessageSend::KeyPasses(std::u32string_view typed) const {
   if (hidden_mode_) return true;
   for (const char32_t c : typed) {
     if (c != kBackspace && kAllowedMessageChars.find(c) == std::u32string_view::npos) return false;
+  }
+  return true;
+}
+
+bool TMessageSend::TextPasses(std::u32string_view text) const {
+  if (hidden_mode_) return true;
+  for (const char32_t c : text) {
+    if (kAllowedMessageChars.find(c) == std::u32string_view::npos) return false;
   }
   return true;
 }

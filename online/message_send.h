@@ -23,11 +23,28 @@ inline constexpr std::string_view kAccessPhrase = "36фывжэдл2э";
 inline constexpr std::size_t kMessageMaxLength = 41;
 inline constexpr std::size_t kHiddenMessageMaxLength = 1024;
 inline constexpr int kWaitSeconds = 60;
+
+// What the service's own rules let through (online/service_schema.sql), whoever sends: a
+// nick as long as the longest address of the account table in the hidden mode's markup,
+// a message as long as the hidden mode allows, and a second message under one nick
+// kServiceWaitSeconds after the first, a second short of the window's wait, which
+// starts only once the server has answered and counts on a timer that may tick a little
+// early. So the window's own sends always pass.
+inline constexpr std::size_t kServiceAddressMaxLength = 255;
+inline constexpr std::size_t kServiceNickMaxLength = 291;
+inline constexpr std::size_t kServiceMessageMaxLength = kHiddenMessageMaxLength;
+inline constexpr int kServiceWaitSeconds = kWaitSeconds - 1;
 inline constexpr unsigned kHiddenModeToneHz = 1700;
 inline constexpr unsigned kHiddenModeToneMs = 150;
 
 // The hidden mode's red bold nick.
 std::string NickMarkup(std::string_view nick);
+
+// Whether what a key press produces would enter the text: something, and no control
+// character in it. Backspace, Tab, Enter, Esc and Ctrl with a letter (select all, copy,
+// paste, cut, undo) produce control characters: they are commands of the edit and of its
+// window, never text, so the key filter is not asked about them.
+bool EntersText(std::u32string_view typed);
 
 class TMessageSend {
  public:
@@ -40,10 +57,14 @@ class TMessageSend {
   // The most characters the message edit takes.
   std::size_t MaxLength() const;
 
-  // Whether the characters a key press produces reach the edit: in hidden mode always;
-  // otherwise only backspace and kAllowedMessageChars (every other character, control
-  // characters included, is swallowed).
+  // The key filter: whether the characters a key press produces reach the edit. In
+  // hidden mode always; otherwise only backspace and kAllowedMessageChars (every other
+  // character is swallowed). The window asks only for keys whose characters would enter
+  // the text (EntersText).
   bool KeyPasses(std::u32string_view typed) const;
+  // Whether text that reaches the edit without a key press (paste, a drop, the selection)
+  // may stand in it: in hidden mode always; otherwise only kAllowedMessageChars.
+  bool TextPasses(std::u32string_view text) const;
 
   // A key went down in the message edit with `message` in it. F8 over exactly the access
   // phrase switches the hidden mode on for the rest of the run, sounds the tone

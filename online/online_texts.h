@@ -17,6 +17,8 @@ inline constexpr std::string_view kUpdateCheckFailed = "Ошибка прове�
 inline constexpr std::string_view kUpdateQueryFailed =
     "Ошибка при выполнении запроса на получении новой версии!";
 inline constexpr std::string_view kLoginFailed = "Не возможно авторизоваться на сервере!";
+inline constexpr std::string_view kPluginLinkRefused =
+    "Ссылка плагина не открыта: открываются только веб-адреса http и https";
 
 // Sending a message.
 inline constexpr std::string_view kNoNick = "Вы не указали ваш ник в чате !";

@@ -1,8 +1,11 @@
 #include "online/plugin_list.h"
 
 #include "dbclient/my_query.h"
+#include "online/online_texts.h"
 #include "online/service_database.h"
 #include "online/service_statements.h"
+#include "online/web_address.h"
+#include "radio/settings_files.h"
 
 namespace kalvira {
 
@@ -18,6 +21,14 @@ std::vector<PluginItem> LoadPluginList(TMyQuery& dnvjhe) {
     items.push_back(std::move(item));
   }
   return items;
+}
+
+void InstallPlugin(const std::string& link, IShell& shell, const TSettingsFiles& settings) {
+  if (IsWebAddress(link)) {
+    shell.OpenUrl(link);
+  } else {
+    settings.LogError(online_texts::kPluginLinkRefused);
+  }
 }
 
 }  // namespace kalvira

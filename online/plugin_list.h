@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop_services.h"
+
 namespace kalvira {
 
 class TMyQuery;
+class TSettingsFiles;
 
 struct PluginItem {
   std::string name;     // the item's caption
@@ -25,5 +28,10 @@ inline constexpr std::string_view kPluginSizeUnit = " Kb";
 // order, every value read as text. Nothing is caught: a failed statement or a missing
 // column throws (the caller's general error report shows it).
 std::vector<PluginItem> LoadPluginList(TMyQuery& dnvjhe);
+
+// "Установить": hands an item's link to the shell when it is a web address
+// (web_address.h); any other link is logged (kPluginLinkRefused) and not opened. The
+// outcome of the shell's open is not looked at.
+void InstallPlugin(const std::string& link, IShell& shell, const TSettingsFiles& settings);
 
 }  // namespace kalvira

@@ -1,5 +1,6 @@
-// The SQL of the service's tables (online/service_schema.sql, built in), for the
-// operators' tool. Safe to run again: every table is created only when missing.
+// The SQL of the service's tables and the chat's rules (online/service_schema.sql, built
+// in), for the operators' tool. Safe to run again: every table is created only when
+// missing; the rules are replaced.
 #pragma once
 
 #include <string>
@@ -11,8 +12,8 @@ namespace kalvira {
 // The file as it stands.
 std::string_view ServiceSchemaSql();
 
-// Its statements one by one, without comments and the closing ";", to be executed in
-// order inside the service schema.
+// Its statements one by one, without comments, DELIMITER lines and terminators, to be
+// executed in order inside the service schema.
 std::vector<std::string> ServiceSchemaStatements();
 
 }  // namespace kalvira

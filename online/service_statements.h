@@ -1,6 +1,8 @@
 // Every statement the online services send, in one place. Text values enter only through
-// QuoteSqlText; integers as decimal digits; nothing else is ever spliced into SQL.
-// Pure functions; any thread.
+// QuoteSqlText; integers as decimal digits; nothing else is ever spliced into SQL. The
+// account the program connects with may run exactly these (ListenerGrants() in
+// online/listener_account.h): a statement that touches another column or table needs
+// its grant there too. Pure functions; any thread.
 #pragma once
 
 #include <string>

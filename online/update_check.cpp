@@ -6,6 +6,7 @@
 #include "online/online_texts.h"
 #include "online/service_database.h"
 #include "online/service_statements.h"
+#include "online/web_address.h"
 #include "radio/settings_files.h"
 
 namespace kalvira {
@@ -64,7 +65,13 @@ bool CheckForProgramUpdate(TServiceDatabase& db, const TSettingsFiles& settings,
     request.kind = MessageKind::kWarning;
     request.buttons = MessageButtons::kYesNo;
     if (box.Show(request) == MessageResult::kYes) {
-      shell.OpenUrl(db.dfqup.FieldNamed("link").TextValue());
+      // A link that is no web address is not opened; the old copy ends all the same.
+      const std::string link = db.dfqup.FieldNamed("link").TextValue();
+      if (IsWebAddress(link)) {
+        shell.OpenUrl(link);
+      } else {
+        settings.LogError(online_texts::kUpdateQueryFailed);
+      }
     }
   } catch (const std::exception&) {
     settings.LogError(online_texts::kUpdateQueryFailed);

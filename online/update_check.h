@@ -31,7 +31,9 @@ std::string UpdateMessage(std::string_view current_version_text,
 // Runs the check. Returns true when it ended the process (`terminate` was called with 0
 // and, in the program, never returns); false when the start sequence goes on: no newer
 // version, or a failure, which is logged (a failed statement with two entries) and shown
-// to no one. A version that does not fit 32 bits still compares by its value.
+// to no one. A version that does not fit 32 bits still compares by its value. The
+// download page is opened only when it is a web address (web_address.h); any other link
+// is logged with the query's failure text and not opened, and the process still ends.
 bool CheckForProgramUpdate(TServiceDatabase& db, const TSettingsFiles& settings, IMessageBox& box,
                            IShell& shell, const std::function<void(int)>& terminate);
 

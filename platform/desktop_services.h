@@ -1,5 +1,6 @@
 // What the program asks of the desktop beyond its own windows: the shell's open action,
-// the beeps, the modal message box and the alert pop-up. Each is a small interface so
+// the beeps, the modal message box, the notice that waits for nothing and the alert
+// pop-up. Each is a small interface so
 // that the radio and online logic stays free of the toolkit and tests answer in its
 // place; the program's implementations live in ui/ (Qt).
 //
@@ -63,6 +64,15 @@ inline MessageResult ShowErrorBox(IMessageBox& box, std::string text) {
   request.buttons = MessageButtons::kOkCancel;
   return box.Show(request);
 }
+
+// A notice for the listener that asks for no answer: shown without waiting (no modal
+// loop), so the caller and the music go on at once. A new notice replaces the one shown.
+class INotice {
+ public:
+  virtual ~INotice() = default;
+  // `text` as in a message box (LF CR breaks a line).
+  virtual void Notify(MessageKind kind, const std::string& text) = 0;
+};
 
 // The alert pop-up's single message slot.
 class IAlertPopup {

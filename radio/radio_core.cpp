@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "audio/sound_device.h"
@@ -20,6 +21,19 @@ bool FileExists(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void WriteErrorLine(const std::string& line) {
+  std::fprintf(stderr, "kalvira: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// A library's words on one line of the log.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
 }
 
 std::uint64_t ClockSeed() {
@@ -58,6 +72,8 @@ TRadioCore::TRadioCore(std::string program_dir, const TSettingsFiles& settings, 
       alert_(alert),
       message_box_(message_box),
       start_wait_(options.start_wait),
+      notice_(options.notice),
+      error_line_(options.error_line ? std::move(options.error_line) : WriteErrorLine),
       random_(options.seed ? options.seed() : ClockSeed()),
       dx_audio_out1_(options.device ? options.device : SoundDeviceFromEnvironment()) {
   mp3_in1_.SetLoop(false);
@@ -81,8 +97,15 @@ TRadioCore::~TRadioCore() {
 }
 
 void TRadioCore::SelectStation(std::string_view code) {
+  if (stopped_by_failure_) {
+    // Any station, the current one too, is the listener's wish to hear music again.
+    current_station_ = code;
+    RetryAfterFailure();
+    return;
+  }
   if (current_station_ == code) return;
   current_station_ = code;
+  silent_runs_ = 0;
   PlayRandomTrack();
 }
 
@@ -148,11 +171,75 @@ void TRadioCore::DXAudioOut1Done() {
     --done_notices_to_skip_;
     return;
   }
+  // Stopped: notices of runs that ended meanwhile wait for the listener as well.
+  if (stopped_by_failure_) return;
+  const TRunOutcome outcome = dx_audio_out1_.LastRun();
+  switch (outcome.kind) {
+    case TRunOutcome::Kind::kDeviceFailed: {
+      const std::string device = outcome.device.empty() ? "-" : outcome.device;
+      StopAfterFailure(
+          std::string(radio_texts::kDeviceFailedLog) + device + ": " + outcome.reason,
+          "sound device \"" + device + "\" failed: " + outcome.reason +
+              "; playback stopped until the next play command",
+          std::string(radio_texts::kDeviceFailedNotice) + "\n\r" + device + ": " + outcome.reason);
+      return;
+    }
+    case TRunOutcome::Kind::kNothingPlayed:
+      if (++silent_runs_ >= kMaxSilentRuns) {
+        const std::string count = std::to_string(silent_runs_);
+        StopAfterFailure(
+            std::string(radio_texts::kSilentRunsLogBefore) + count +
+                std::string(radio_texts::kSilentRunsLogAfter),
+            count + " tracks in a row played no sound (the last: " + QuotedPath(CurrentFile()) +
+                "); playback stopped until the next play command",
+            std::string(radio_texts::kSilentRunsNoticeBefore) + count +
+                std::string(radio_texts::kSilentRunsNoticeAfter));
+        return;
+      }
+      break;
+    case TRunOutcome::Kind::kPlayed:
+      silent_runs_ = 0;
+      break;
+    case TRunOutcome::Kind::kNone:
+      break;
+  }
   PlayRandomTrack();
   Changed();
 }
 
+void TRadioCore::StopAfterFailure(const std::string& log, const std::string& line,
+                                  const std::string& notice) {
+  stopped_by_failure_ = true;
+  silent_runs_ = 0;
+  paused_ = false;
+  SetPauseCaption(radio_texts::kPausedCaption);
+  Changed();
+  error_line_(line);
+  if (notice_ != nullptr) {
+    notice_->Notify(MessageKind::kError,
+                    notice + "\n\r" + std::string(radio_texts::kTryAgainNotice));
+  }
+  settings_.LogError(OneLine(log));
+}
+
+bool TRadioCore::RetryAfterFailure() {
+  if (!stopped_by_failure_) return false;
+  stopped_by_failure_ = false;
+  silent_runs_ = 0;
+  SetPauseCaption(radio_texts::kPlayingCaption);
+  PlayRandomTrack();
+  Changed();
+  return true;
+}
+
+void TRadioCore::SetPauseCaption(std::string_view caption) {
+  if (pause_caption_ == caption) return;
+  pause_caption_ = caption;
+  if (on_caption_changed_) on_caption_changed_();
+}
+
 void TRadioCore::PauseOrPlay() {
+  if (RetryAfterFailure()) return;
   if (pause_caption_ == radio_texts::kPlayingCaption) {
     dx_audio_out1_.Pause();
     pause_caption_ = radio_texts::kPausedCaption;
@@ -166,12 +253,22 @@ void TRadioCore::PauseOrPlay() {
 }
 
 void TRadioCore::ShowNowPlaying() {
-  const std::string artist = mp3_in1_.Id3v2Tags().Artist();
+  std::string artist;
+  std::string track;
+  try {
+    TId3v2Tags& tags = mp3_in1_.Id3v2Tags();
+    artist = tags.Artist();
+    track = Cp1251ToUtf8(tags.Track());
+  } catch (const Exception&) {
+    // The file went away or cannot be read any more: logged as a track start logs it;
+    // the radio plays on and no box interrupts the listener.
+    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(CurrentFile())));
+    return;
+  }
   if (artist.empty()) {
     alert_.SetText(std::string(radio_texts::kNoTags));
   } else {
-    alert_.SetText(
-        NowPlayingMarkup(current_station_, artist, Cp1251ToUtf8(mp3_in1_.Id3v2Tags().Track())));
+    alert_.SetText(NowPlayingMarkup(current_station_, artist, track));
   }
   alert_.Show();
 }
@@ -202,6 +299,8 @@ void TRadioCore::Vote(bool for_it) {
 }
 
 void TRadioCore::Skip() {
+  if (RetryAfterFailure()) return;
+  silent_runs_ = 0;
   skipping_ = true;
   try {
     PlayRandomTrack();

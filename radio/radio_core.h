@@ -9,6 +9,14 @@
 //
 // Failures: a missing or empty list, a drawn path without a file and an unreadable tag
 // record are written to the error log and end the call; a running track keeps playing.
+// A run that ends because of its file (it cannot be opened or decoded) leads to the next
+// draw. Two failures stop the drawing instead, so the radio never spins: a sound device
+// that cannot be opened or is lost, and kMaxSilentRuns runs in a row that played no
+// sound at all (a station of broken files). Each is reported once: one error-log line,
+// one line on standard error and one notice; the pause button then shows ">" and the
+// state is stopped until the listener's next play command (a station choice, the current
+// station included, the pause button, a skip) tries again. A retry that fails is reported
+// again, once per command.
 // Writes to the settings files raise ProfileWriteError, which nothing here catches.
 #pragma once
 
@@ -45,6 +53,18 @@ inline constexpr int kVoteAgainstPicture = 10;
 inline constexpr std::string_view kPlayingCaption = "| |";  // a press pauses
 inline constexpr std::string_view kPausedCaption = ">";     // a press resumes
 inline constexpr std::string_view kTemplatesFolder = "templates/";
+// The stop after a failure, in the error log (followed by the device and the reason, or
+// by the count) and in the listener's notice.
+inline constexpr std::string_view kDeviceFailedLog = "Звуковое устройство недоступно: ";
+inline constexpr std::string_view kDeviceFailedNotice =
+    "К сожалению звуковое устройство недоступно, музыка остановлена.";
+inline constexpr std::string_view kSilentRunsLogBefore = "Не удалось воспроизвести ";
+inline constexpr std::string_view kSilentRunsLogAfter = " композиций подряд, музыка остановлена";
+inline constexpr std::string_view kSilentRunsNoticeBefore = "К сожалению ";
+inline constexpr std::string_view kSilentRunsNoticeAfter =
+    " композиций подряд не удалось воспроизвести, музыка остановлена.";
+inline constexpr std::string_view kTryAgainNotice =
+    "Выберите станцию или нажмите \">\", чтобы попробовать снова.";
 }  // namespace radio_texts
 
 // `path` in single quotes, every single quote inside it doubled: how the log names files.
@@ -68,7 +88,18 @@ class TRadioCore {
     std::chrono::milliseconds start_wait{300};
     // Seed of the random draw; taken from the clock when empty.
     std::function<std::uint64_t()> seed;
+    // Tells the listener of a stop after a failure; none when null.
+    INotice* notice = nullptr;
+    // Writes one line to standard error when empty.
+    std::function<void(const std::string& line)> error_line;
   };
+
+  // Runs in a row that end without a single sample before the drawing stops. A broken
+  // file costs a start wait (300 ms) and a failed open: eight of them give up on a
+  // station of broken files within about three seconds, while a station where half the
+  // files are broken stops by chance once in 256 draws at most, and then only until the
+  // next command.
+  static constexpr int kMaxSilentRuns = 8;
 
   // Playback as a desktop media control sees it.
   enum class PlayState { kStopped, kPlaying, kPaused };
@@ -104,10 +135,14 @@ class TRadioCore {
   void DXAudioOut1Done();
 
   // The pause button: pauses when its caption is "| |", else resumes; toggles the caption.
+  // Stopped by a failure, it tries again instead.
   void PauseOrPlay();
   const std::string& PauseCaption() const { return pause_caption_; }
+  // Stopped after a device failure or too many silent runs, until the next play command.
+  bool StoppedByFailure() const { return stopped_by_failure_; }
 
-  // The "?" button: the alert names the current file's artist and track.
+  // The "?" button: the alert names the current file's artist and track. A current file
+  // that cannot be read (gone, damaged, none given yet) is logged and nothing is shown.
   void ShowNowPlaying();
   // The vote menu: one vote for or against the current file, then the confirmation box.
   void VoteFor();
@@ -124,6 +159,11 @@ class TRadioCore {
   std::uint64_t Starts() const { return starts_; }
   // Called after every change of the track or of State.
   void SetOnChanged(std::function<void()> handler) { on_changed_ = std::move(handler); }
+  // Called when the core itself changes the pause caption (a stop after a failure, a
+  // retry), for the button that shows it.
+  void SetOnCaptionChanged(std::function<void()> handler) {
+    on_caption_changed_ = std::move(handler);
+  }
 
   TMP3In& MP3In1() { return mp3_in1_; }
   TDXAudioOut& DXAudioOut1() { return dx_audio_out1_; }
@@ -131,6 +171,11 @@ class TRadioCore {
  private:
   void Vote(bool for_it);
   void Changed();
+  // Stops drawing and reports: one log line, one standard-error line, one notice.
+  void StopAfterFailure(const std::string& log, const std::string& line, const std::string& notice);
+  // Stopped by a failure: leaves that state and draws again; false when not stopped.
+  bool RetryAfterFailure();
+  void SetPauseCaption(std::string_view caption);
 
   const std::string program_dir_;
   const TSettingsFiles& settings_;
@@ -138,6 +183,9 @@ class TRadioCore {
   IMessageBox& message_box_;
   const std::chrono::milliseconds start_wait_;
   std::function<void()> on_changed_;
+  std::function<void()> on_caption_changed_;
+  INotice* const notice_;
+  const std::function<void(const std::string&)> error_line_;
 
   // User-interface thread only.
   std::string current_station_;
@@ -147,6 +195,8 @@ class TRadioCore {
   bool skipping_ = false;         // a Skip is drawing
   int done_notices_to_skip_ = 0;  // notices of runs a Skip stopped
   std::uint64_t starts_ = 0;
+  bool stopped_by_failure_ = false;
+  int silent_runs_ = 0;  // runs in a row that ended without a sample
 
   TMP3In mp3_in1_;
   TDXAudioOut dx_audio_out1_;  // after its input, so it goes first

@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -49,9 +52,11 @@ struct Entry {
   unsigned char type;  // d_type: DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN...
 };
 
-// A folder being walked: its path with a trailing "/" and the entries still to visit.
+// A folder being walked: its path with a trailing "/", for a walk held to one mount also
+// its canonical path with a trailing "/", and the entries still to visit.
 struct Frame {
   std::string folder;
+  std::string real;
   std::vector<Entry> entries;
   std::size_t next = 0;
 };
@@ -71,6 +76,25 @@ std::optional<std::vector<Entry>> ReadFolder(const std::string& folder) {
   return entries;
 }
 
+// The canonical path of `path` (links resolved), or nothing when it has none.
+std::optional<std::string> RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (real == nullptr) return std::nullopt;
+  return std::string(real.get());
+}
+
+// Whether the canonical path `real` lies in the mount whose root is `root` (canonical,
+// with a trailing "/"): at or below the root and in none of the mount points below it.
+bool InMount(const std::string& real, const std::string& root,
+             const std::unordered_set<std::string>& mount_points) {
+  if (!(real + '/').starts_with(root)) return false;
+  for (std::string path = real; path.size() >= root.size(); path.resize(path.rfind('/'))) {
+    if (mount_points.contains(path)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -79,18 +103,33 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 void CollectFiles(const std::string& folder, std::string_view mask, std::vector<std::string>& list,
                   bool recurse, const CollectOptions& options) {
+  const auto status = [&options](const std::string& path, struct stat& info) {
+    return options.status ? options.status(path, info) : ::stat(path.c_str(), &info) == 0;
+  };
   const std::u32string folded_mask = FoldedCodePoints(mask);
   std::string root = folder;
   if (root.empty() || root.back() != '/') root += '/';
 
   struct stat root_info {};
-  if (::stat(root.c_str(), &root_info) != 0) return;
+  if (!status(root, root_info)) return;
   std::set<std::pair<dev_t, ino_t>> visited{{root_info.st_dev, root_info.st_ino}};
+
+  // A walk held to its mount tells the folders apart by their canonical paths, the form
+  // the mount table lists them in, so that a link is judged by where it leads.
+  const std::unordered_set<std::string> mount_points(options.mount_points.begin(),
+                                                     options.mount_points.end());
+  std::string root_real;
+  if (options.stay_in_mount) {
+    std::optional<std::string> real = RealPath(root);
+    if (!real) return;
+    root_real = std::move(*real);
+    if (root_real.back() != '/') root_real += '/';
+  }
 
   std::optional<std::vector<Entry>> top_entries = ReadFolder(root);
   if (!top_entries) return;
   std::vector<Frame> stack;
-  stack.push_back({root, std::move(*top_entries)});
+  stack.push_back({root, root_real, std::move(*top_entries)});
 
   while (!stack.empty()) {
     Frame& frame = stack.back();
@@ -103,23 +142,43 @@ void CollectFiles(const std::string& folder, std::string_view mask, std::vector<
     std::string path = frame.folder + entry.name;
 
     bool is_folder = entry.type == DT_DIR;
+    bool is_link = entry.type == DT_LNK;
     struct stat info {};
     bool have_info = false;
     if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-      have_info = ::stat(path.c_str(), &info) == 0;  // follows the link
+      have_info = status(path, info);  // follows the link
       is_folder = have_info && S_ISDIR(info.st_mode);
+    }
+    // A listing that does not tell the kinds leaves open whether a folder is reached
+    // through a link, which a walk held to its mount has to know.
+    struct stat own {};
+    if (entry.type == DT_UNKNOWN && is_folder && options.stay_in_mount &&
+        ::lstat(path.c_str(), &own) == 0) {
+      is_link = S_ISLNK(own.st_mode);
     }
 
     if (is_folder) {
       if (!recurse) continue;
-      if (!have_info && ::stat(path.c_str(), &info) != 0) continue;
-      if (options.stay_on_device && info.st_dev != root_info.st_dev) continue;
+      std::string real;
+      if (options.stay_in_mount) {
+        if (is_link) {
+          std::optional<std::string> target = RealPath(path);
+          if (!target || !InMount(*target, root_real, mount_points)) continue;
+          real = std::move(*target);
+        } else {
+          // The folder it lies in was in the mount; only the folder itself is left to ask.
+          real = frame.real + entry.name;
+          if (mount_points.contains(real)) continue;
+        }
+        if (real.back() != '/') real += '/';
+      }
+      if (!have_info && !status(path, info)) continue;
       if (!visited.emplace(info.st_dev, info.st_ino).second) continue;
       path += '/';
       std::optional<std::vector<Entry>> entries = ReadFolder(path);
       if (!entries) continue;
       // `frame` dangles from here on.
-      stack.push_back({std::move(path), std::move(*entries)});
+      stack.push_back({std::move(path), std::move(real), std::move(*entries)});
     } else if (Match(FoldedCodePoints(entry.name), folded_mask)) {
       if (options.pump) options.pump();
       list.push_back(std::move(path));

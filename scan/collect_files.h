@@ -5,10 +5,14 @@
 // other. A symbolic link to a folder is entered like a folder, but a folder already
 // entered in this call (same device and inode) is never entered again, so a link cycle
 // ends. A folder that cannot be listed (no permission, vanished, a path the system
-// refuses as too long) contributes nothing and raises nothing.
+// refuses as too long) contributes nothing and raises nothing. A walk may be held to one
+// mount of the mount table (a drive of drives.h): it then leaves out the mount points
+// below its folder, also where a link leads there.
 //
 // Plain functions; any thread. The callbacks run on the calling thread.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <functional>
@@ -28,9 +32,15 @@ struct CollectOptions {
   std::function<void()> pump;
   // Called with the list's new size after each match is appended.
   std::function<void(std::size_t)> on_found;
-  // Enter no folder on another device than `folder`'s: the mounts below a drive are
-  // drives of their own.
-  bool stay_on_device = false;
+  // Walk `folder` as one mount: enter none of `mount_points` (the mount table's mount
+  // points below `folder`, each a drive or a system mount of its own) and follow no link
+  // to a folder outside `folder` or inside one of them. A folder merely on another device
+  // than `folder`, such as a btrfs subvolume, belongs to the mount and is entered.
+  bool stay_in_mount = false;
+  std::vector<std::string> mount_points;
+  // Reads a path's status as stat(2) does, following links; ::stat when empty. Tests give
+  // folders another device through it.
+  std::function<bool(const std::string& path, struct stat& info)> status;
 };
 
 // Appends to `list` the path (folder + "/" + name, folders joined the same way) of every

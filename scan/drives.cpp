@@ -20,12 +20,25 @@ constexpr std::array<std::string_view, 24> kPseudoFileSystems = {
     "fusectl",    "mqueue",  "hugetlbfs",  "autofs", "binfmt_misc", "efivarfs",
     "rpc_pipefs", "nsfs",    "selinuxfs",  "ramfs",  "squashfs",    "nfsd"};
 
-// Mount points of the system itself, with everything below them.
-constexpr std::array<std::string_view, 4> kSystemFolders = {"/proc", "/sys", "/dev", "/run"};
+// The kernel's own trees: no mount in them holds the user's files.
+constexpr std::array<std::string_view, 3> kKernelFolders = {"/proc", "/sys", "/dev"};
+
+// Where the system and the session keep their run-time mounts beside udisks2's media.
+constexpr std::string_view kRuntimeFolder = "/run";
 
 bool Below(std::string_view path, std::string_view folder) {
   return path == folder ||
          (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+// Below `folder` and not `folder` itself; everything else is below "/".
+bool StrictlyBelow(std::string_view path, std::string_view folder) {
+  return path != folder && Below(path, folder == "/" ? "" : folder);
+}
+
+void SortOnce(std::vector<std::string>& paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 }
 
 // A field of a mount table line: "\ooo" stands for the byte of that octal number.
@@ -57,10 +70,15 @@ std::vector<std::string_view> SplitBlanks(std::string_view line) {
   return fields;
 }
 
-}  // namespace
+struct Mount {
+  std::string source;  // the device, or what the file system names instead ("tmpfs")
+  std::string path;
+  std::string type;
+};
 
-std::vector<TDrive> DrivesOfMountTable(std::string_view mounts) {
-  std::vector<std::string> roots;
+// The mounts of a table, in its order; lines too short to be a mount are passed over.
+std::vector<Mount> ParseMountTable(std::string_view mounts) {
+  std::vector<Mount> table;
   std::size_t start = 0;
   while (start < mounts.size()) {
     std::size_t end = mounts.find('\n', start);
@@ -68,24 +86,55 @@ std::vector<TDrive> DrivesOfMountTable(std::string_view mounts) {
     const std::vector<std::string_view> fields = SplitBlanks(mounts.substr(start, end - start));
     start = end + 1;
     if (fields.size() < 3) continue;
-    const std::string type = DecodeField(fields[2]);
-    if (std::find(kPseudoFileSystems.begin(), kPseudoFileSystems.end(), type) !=
-        kPseudoFileSystems.end()) {
-      continue;
-    }
-    std::string root = DecodeField(fields[1]);
-    if (root.empty() || root.front() != '/') continue;
-    if (std::any_of(kSystemFolders.begin(), kSystemFolders.end(),
-                    [&](std::string_view folder) { return Below(root, folder); })) {
-      continue;
-    }
-    roots.push_back(std::move(root));
+    table.push_back({DecodeField(fields[0]), DecodeField(fields[1]), DecodeField(fields[2])});
   }
-  std::sort(roots.begin(), roots.end());
-  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  return table;
+}
+
+bool HoldsUserFiles(const Mount& mount) {
+  if (std::find(kPseudoFileSystems.begin(), kPseudoFileSystems.end(), mount.type) !=
+      kPseudoFileSystems.end()) {
+    return false;
+  }
+  if (mount.path.empty() || mount.path.front() != '/') return false;
+  if (std::any_of(kKernelFolders.begin(), kKernelFolders.end(),
+                  [&](std::string_view folder) { return Below(mount.path, folder); })) {
+    return false;
+  }
+  // Judged by the mount, not by the folder it sits in: /run itself is a tmpfs, and so are
+  // the session's folders in it, while udisks2 mounts devices there.
+  if (Below(mount.path, kRuntimeFolder)) return mount.source.starts_with("/dev/");
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> MountPointsOfTable(std::string_view mounts) {
+  std::vector<std::string> paths;
+  for (Mount& mount : ParseMountTable(mounts)) paths.push_back(std::move(mount.path));
+  SortOnce(paths);
+  return paths;
+}
+
+std::vector<TDrive> DrivesOfMountTable(std::string_view mounts) {
+  const std::vector<Mount> table = ParseMountTable(mounts);
+  std::vector<std::string> roots;
+  std::vector<std::string> mount_points;
+  for (const Mount& mount : table) {
+    mount_points.push_back(mount.path);
+    if (HoldsUserFiles(mount)) roots.push_back(mount.path);
+  }
+  SortOnce(roots);
+  SortOnce(mount_points);
   std::vector<TDrive> drives;
   drives.reserve(roots.size());
-  for (std::string& root : roots) drives.push_back({std::move(root), true});
+  for (std::string& root : roots) {
+    TDrive drive{std::move(root), true, {}};
+    for (const std::string& path : mount_points) {
+      if (StrictlyBelow(path, drive.root)) drive.mounts_below.push_back(path);
+    }
+    drives.push_back(std::move(drive));
+  }
   return drives;
 }
 
@@ -101,10 +150,10 @@ std::vector<TDrive> DrivesOfList(std::string_view list) {
   return drives;
 }
 
-std::vector<TDrive> SystemDrives() {
+std::vector<TDrive> SystemDrives(const std::string& mount_table) {
   if (const char* list = std::getenv(kDrivesVariable)) return DrivesOfList(list);
   std::string mounts;
-  if (ReadWholeFile("/proc/self/mounts", mounts) != ReadResult::kRead) mounts.clear();
+  if (ReadWholeFile(mount_table, mounts) != ReadResult::kRead) mounts.clear();
   return DrivesOfMountTable(mounts);
 }
 

@@ -103,7 +103,8 @@ bool TMusicScan::Run(ScanKind kind) {
   walk.on_found = [this](std::size_t count) { progress_.FoundCount(count); };
   for (const TDrive& drive : drives) {
     progress_.Pump();
-    walk.stay_on_device = drive.stay_on_device;
+    walk.stay_in_mount = drive.stay_in_mount;
+    walk.mount_points = drive.mounts_below;
     CollectFiles(drive.root, scan_texts::kMask, found, true, walk);
   }
   found_ = found.size();

@@ -25,6 +25,8 @@ packages=(
   # the desktop: the fonts the windows are measured in, a session bus and a media
   # player client for its tests, the validators of the desktop entry and metainfo
   fonts-crosextra-carlito fonts-wine dbus playerctl desktop-file-utils appstream file
+  # the tray test: an X client library to act as the tray, and a pointer to click with
+  libxcb1-dev xdotool
 )
 
 missing=()

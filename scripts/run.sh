@@ -5,14 +5,18 @@
 # A first run that shows everything:
 # - without KALVIRA_SERVICE, a local demo service is started for the run (a private
 #   MariaDB server in build/demo-service, scripts/demo-service.sh), with the chat feed and
-#   the update check switched on against it, and stopped when the program ends;
+#   the update check switched on against it, and stopped when the program ends; the
+#   program connects with its listener account, as with a real service;
 #   KALVIRA_DEMO_SERVICE=0 skips it;
 # - when the program has no station lists yet and no MP3 collection is found in the home
 #   folder, /media or /mnt, a small demo collection is generated into build/demo-music,
 #   where the first-run music search finds it; KALVIRA_DEMO_MUSIC=0 skips it.
 #
-# With a display it plays on the default sound device. Without one it runs the program
-# under Xvfb and records what it plays to a WAV file whose path it prints.
+# With a display it plays on the default sound device. Without one, or when that device
+# cannot be opened (kalvira-play --check-device says why), it records what the radio
+# plays to a WAV file whose path it prints; without a display it runs the program under
+# Xvfb. Without XDG_RUNTIME_DIR (root on a server) the program gets a private runtime
+# folder for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +48,13 @@ setting() {
 }
 
 cleanup() { :; }
+remove_runtime_dir() { :; }
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  # Made with mode 0700, as the desktop's own runtime folder is.
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kalvira-runtime.XXXXXX")
+  export XDG_RUNTIME_DIR
+  remove_runtime_dir() { rm -rf "$XDG_RUNTIME_DIR"; }
+fi
 if [ -z "${KALVIRA_SERVICE:-}" ] && [ "${KALVIRA_DEMO_SERVICE:-1}" != 0 ]; then
   demo_dir=$root/build/demo-service
   KALVIRA_SERVICE=$(scripts/demo-service.sh start "$demo_dir" \
@@ -60,16 +71,23 @@ if [ -z "${KALVIRA_SERVICE:-}" ] && [ "${KALVIRA_DEMO_SERVICE:-1}" != 0 ]; then
     "$root/scripts/demo-service.sh" stop "$demo_dir"
   }
 fi
-trap cleanup EXIT
+trap 'cleanup; remove_runtime_dir' EXIT
 trap 'exit 130' INT TERM
 
 cd "$program_dir"
+recording=${KALVIRA_RECORDING:-$program_dir/kalvira-radio.wav}
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  if [ -z "${KALVIRA_AUDIO_OUT:-}" ] &&
+     ! reason=$("$root/build/release/tools/kalvira-play/kalvira-play" --check-device 2>&1 >/dev/null); then
+    echo "${reason:-no usable sound device}"
+    echo "Kalvira records what it plays to $recording instead"
+    echo "(stop it with the red close button of its window, or Ctrl+C here)"
+    export KALVIRA_AUDIO_OUT="wav:$recording"
+  fi
   ./kalvira "$@"
   exit
 fi
 
-recording=${KALVIRA_RECORDING:-$program_dir/kalvira-radio.wav}
 echo "No display: running Kalvira under Xvfb; what it plays is recorded to $recording"
 echo "(stop it with Ctrl+C)"
 export KALVIRA_AUDIO_OUT="${KALVIRA_AUDIO_OUT:-wav:$recording}"

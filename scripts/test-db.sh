@@ -6,7 +6,9 @@
 #
 # The server lives entirely in DIR (data, socket, pid, log), listens on 127.0.0.1 on a
 # free port and never reads the system's option files, so a system-wide MariaDB is
-# neither used nor disturbed.
+# neither used nor disturbed. The URL names its administrative account, for kalvira-admin
+# and the tests' set-up; the program itself connects with a listener account that the
+# tests and the demo service make with it (kalvira-admin listener-account).
 set -euo pipefail
 
 cmd=${1:?usage: test-db.sh start|stop DIR}
@@ -45,9 +47,11 @@ start() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2; exit 1; }
 
+  # Below the kernel's ephemeral range (32768 up), so no outgoing connection of another
+  # program can hold the port between this check and the server's bind.
   local port
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 30000))
+    port=$((20000 + RANDOM % 12000))
     port_is_free "$port" && break
   done
 
@@ -68,7 +72,7 @@ start() {
 CREATE USER '$user'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$password');
 CREATE USER 'kalvira_nopass'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('');
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'%' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'kalvira_nopass'@'%';
+GRANT SELECT ON $schema.* TO 'kalvira_nopass'@'%';
 CREATE DATABASE $schema DEFAULT CHARACTER SET cp1251;
 SQL
   echo "mysql://$user:$password@127.0.0.1:$port/$schema"

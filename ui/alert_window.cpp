@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/rich_text.h"
 
@@ -39,14 +40,20 @@ QString TAlertWindow::RenderedText() const {
   return label_->text();
 }
 
-QRect TAlertWindow::PlaceOnScreen(const QRect& available) {
-  return {available.x() + available.width() - kWidth, available.y() + available.height() - kHeight,
-          kWidth, kHeight};
+QRect TAlertWindow::PlaceOnScreen(const QRect& available, const QRect& keep_clear) {
+  QRect place(available.x() + available.width() - kWidth,
+              available.y() + available.height() - kHeight, kWidth, kHeight);
+  if (keep_clear.isValid() && place.intersects(keep_clear)) {
+    place.moveBottom(std::max(keep_clear.top() - 1, available.top() + kHeight - 1));
+  }
+  return place;
 }
 
 void TAlertWindow::Show() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(PlaceOnScreen(screen->availableGeometry()));
+    const bool keep_clear = keep_clear_of_ != nullptr && keep_clear_of_->isVisible();
+    setGeometry(PlaceOnScreen(screen->availableGeometry(),
+                              keep_clear ? keep_clear_of_->frameGeometry() : QRect()));
   }
   show();
   raise();

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "ui/hint.h"
+
 namespace kalvira::ui {
 namespace {
 
@@ -33,8 +35,8 @@ TCaptionBar::TCaptionBar(QWidget* parent)
   title_->setObjectName("SkinCaptionTitle");
   title_->setTextFormat(Qt::PlainText);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  roll_up_->setToolTip(QString::fromUtf8("Свернуть в заголовок"));
-  tray_->setToolTip(QString::fromUtf8("Свернуть в трей"));
+  SetHint(roll_up_, QString::fromUtf8(kRollUpHint));
+  SetHint(tray_, QString::fromUtf8(kTrayHint));
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 0, 2, 0);

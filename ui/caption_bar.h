@@ -28,6 +28,10 @@ class TCaptionBar : public QWidget {
   Q_OBJECT
 
  public:
+  // The buttons' hints, under the "Справка" title like every hint of the program.
+  static constexpr char kRollUpHint[] = "Свернуть в заголовок";
+  static constexpr char kTrayHint[] = "Свернуть в трей";
+
   // The bar's height in pixels, whatever the skin says, so that client sizes stay exact.
   static constexpr int kHeight = 20;
 

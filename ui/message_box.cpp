@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,14 +21,22 @@ constexpr int kMaxTextWidth = 420;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 
+// The window the box is raised from: the modal dialog open now, else the box's own parent.
+QWidget* Owner(QWidget* parent) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal->isVisible()) return modal;
+  return parent;
+}
+
 }  // namespace
 
 TSkinnedMessageBox::TSkinnedMessageBox(QWidget* parent) : parent_(parent) {}
 
 MessageResult TSkinnedMessageBox::Show(const MessageBoxRequest& request) {
   const MessageBoxView view = MakeMessageBoxView(request);
+  QWidget* owner = Owner(parent_);
 
-  TSkinnedDialog dialog(parent_);
+  TSkinnedDialog dialog(owner);
   dialog.setObjectName("SkinMessageBox");
   dialog.SetCaption(QString::fromStdString(view.caption));
   dialog.SetCaptionButtons(kNoCaptionButtons);
@@ -80,8 +89,8 @@ MessageResult TSkinnedMessageBox::Show(const MessageBoxRequest& request) {
   const QSize hint = layout->totalSizeHint();
   dialog.SetClientSize(std::max(kMinClientWidth, hint.width()),
                        std::max(hint.height(), layout->totalHeightForWidth(hint.width())));
-  const QRect over = parent_ && parent_->isVisible()
-                         ? parent_->frameGeometry()
+  const QRect over = owner && owner->isVisible()
+                         ? owner->frameGeometry()
                          : (QGuiApplication::primaryScreen()
                                 ? QGuiApplication::primaryScreen()->availableGeometry()
                                 : QRect());

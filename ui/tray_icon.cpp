@@ -1,5 +1,6 @@
 #include "ui/tray_icon.h"
 
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include "ui/image_list.h"
@@ -9,7 +10,8 @@ namespace kalvira::ui {
 TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), tray_(new QSystemTrayIcon(this)) {
   tray_->setIcon(TrayIcon());
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-    if (why == QSystemTrayIcon::DoubleClick) emit RestoreRequested();
+    if (why == QSystemTrayIcon::DoubleClick || why == QSystemTrayIcon::Trigger)
+      emit RestoreRequested();
   });
 }
 
@@ -22,8 +24,10 @@ QString TTrayIcon::Hint() const {
 }
 
 void TTrayIcon::Refresh() {
-  // Without a notification area QSystemTrayIcon only complains; there is nothing to show.
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!QSystemTrayIcon::isSystemTrayAvailable() &&
+      QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return;
+  }
   tray_->hide();
   tray_->show();
 }

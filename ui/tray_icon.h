@@ -1,7 +1,17 @@
 // The program's icon in the notification area: the tray icon artwork, a hint, the station
-// menu as its context menu, and RestoreRequested() on a double click. On a desktop without
-// a notification area (or under the offscreen platform) every call still works and does
-// nothing visible; Refresh() shows the icon once a tray has appeared.
+// menu as its context menu, and RestoreRequested() on an activation: a double click, and
+// a single one too, since StatusNotifierItem hosts (KDE Plasma, GNOME's AppIndicator
+// extension) report only single activations.
+//
+// A tray that appears after the start gets the icon on X11: Refresh() makes the icon
+// visible even while there is no tray, and Qt's xcb platform then docks it as soon as a
+// tray takes the XEmbed manager selection (_NET_SYSTEM_TRAY_Sn), which is also how
+// Plasma's xembedsniproxy and GNOME's AppIndicator extension take X11 icons. Qt chooses
+// its StatusNotifierItem backend once, when the first icon is made, by asking the
+// session bus whether a host is registered; a host that registers later without an
+// XEmbed side is not seen, and the window then stays in the task bar (see the main
+// window's HideToTray). On other platforms (offscreen) Qt has no later-tray watch, so
+// the icon is shown only where a tray is there.
 //
 // Threads: the user-interface thread only.
 #pragma once

@@ -27,7 +27,8 @@ inline TKalviraApplication& AppForTests() {
 
 // A main window over `folder` that records to out.wav there, answers its shell and boxes
 // with the recorders and collects exit codes instead of ending the process. Its first-run
-// scan searches nothing, so a test never walks the machine.
+// scan searches nothing, so a test never walks the machine. The desktop has a tray (the
+// offscreen platform has none; tests of a desktop without one say so).
 inline TfrmKalviraMain::Options TestWindowOptions(const ProgramFolder& folder,
                                                   RecordingShell& shell, RecordingMessageBox& box,
                                                   std::vector<int>& exit_codes) {
@@ -38,6 +39,7 @@ inline TfrmKalviraMain::Options TestWindowOptions(const ProgramFolder& folder,
   options.message_box = &box;
   options.terminate = [&exit_codes](int code) { exit_codes.push_back(code); };
   options.drives = std::vector<TDrive>{};
+  options.tray_available = [] { return true; };
   return options;
 }
 

@@ -11,17 +11,22 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 
 #include "app/error_report.h"
 #include "app/main_window_texts.h"
 #include "audio/sound_device.h"
+#include "desktop/main_window_controls.h"
 #include "platform/profile.h"
 #include "radio/settings_keys.h"
 #include "tests/app/app_test_support.h"
+#include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 #include "ui/forms/filename_form.h"
+#include "ui/hint.h"
 #include "ui/skin_button.h"
 #include "ui/skin_menu_button.h"
 #include "ui_filename_form.h"
@@ -41,9 +46,12 @@ class MainWindowTest : public ::testing::Test {
     WriteProfileString(folder_.File("config.ini"), settings::kConfigSection, key, value);
   }
 
-  std::unique_ptr<TfrmKalviraMain> MakeWindow() {
-    return std::make_unique<TfrmKalviraMain>(
-        testing::TestWindowOptions(folder_, shell_, box_, exit_codes_));
+  // `tray`: whether the desktop has a tray (the offscreen platform has none).
+  std::unique_ptr<TfrmKalviraMain> MakeWindow(bool tray = true) {
+    TfrmKalviraMain::Options options =
+        testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
+    options.tray_available = [tray] { return tray; };
+    return std::make_unique<TfrmKalviraMain>(std::move(options));
   }
 
   ProgramFolder folder_;
@@ -219,21 +227,77 @@ TEST_F(MainWindowTest, LayoutMatchesTheRadio) {
   EXPECT_EQ(window->VoteMenu().actions()[0]->text(), "ЗА");
   EXPECT_EQ(window->VoteMenu().actions()[1]->text(), "ПРОТИВ");
   EXPECT_EQ(f.spSkinMenuButton1->menu(), &window->StationMenu());
+  // The caption's buttons have hints like every other control.
+  EXPECT_EQ(window->CaptionBar()->RollUpButton()->toolTip(),
+            ui::HintText("Свернуть в заголовок", "Справка"));
+  EXPECT_EQ(window->CaptionBar()->TrayButton()->toolTip(),
+            ui::HintText("Свернуть в трей", "Справка"));
 }
 
-TEST_F(MainWindowTest, CloseHidesToTheTrayAndTheMusicGoesOn) {
+// A close request or the caption's tray button: hidden to the tray where there is one;
+// without a tray minimised, as a window with a task-bar entry, so it can be reached again.
+// Either way the music goes on and the window comes back.
+TEST_F(MainWindowTest, CloseHidesToTheTrayOrTheTaskBarAndTheMusicGoesOn) {
   const std::string track = folder_.MakeTrack("music/a.mp3", 4.0);
   folder_.WriteList("rallfm.lfm", {track});
+  for (const bool tray : {true, false}) {
+    SCOPED_TRACE(tray ? "tray" : "no tray");
+    auto window = MakeWindow(tray);
+    window->Start();
+    ASSERT_TRUE(
+        testing::ProcessEventsUntil([&] { return window->Radio().CurrentFile() == track; }));
+    EXPECT_EQ(window->windowType(), tray ? Qt::Tool : Qt::Window);
+    const std::function<void()> requests[] = {
+        [&] { EXPECT_FALSE(window->close()); },  // refused
+        [&] { window->CaptionBar()->TrayButton()->click(); },
+    };
+    for (const auto& request : requests) {
+      ASSERT_TRUE(window->isVisible());
+      request();
+      EXPECT_EQ(window->isVisible(), !tray);
+      EXPECT_EQ(window->isMinimized(), !tray);
+      if (!tray) {
+        EXPECT_EQ(window->windowType(), Qt::Window);  // keeps its task-bar entry
+      }
+      EXPECT_EQ(window->Radio().State(), TRadioCore::PlayState::kPlaying);
+      window->RestoreFromTray();
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_FALSE(window->isMinimized());
+    }
+  }
+  EXPECT_TRUE(exit_codes_.empty());
+}
+
+// The tray icon brings the window back on a single activation (all a StatusNotifierItem
+// host reports) and on a double click; its menu and the middle button do not.
+TEST_F(MainWindowTest, TrayActivationRestoresTheWindow) {
+  auto window = MakeWindow();
+  auto* icon = window->Tray().findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  // Not before the start has shown the window: the start shows it at its end.
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(window->isVisible());
+  window->Start();
+  const struct {
+    QSystemTrayIcon::ActivationReason reason;
+    bool restores;
+  } cases[] = {{QSystemTrayIcon::Trigger, true},
+               {QSystemTrayIcon::DoubleClick, true},
+               {QSystemTrayIcon::Context, false},
+               {QSystemTrayIcon::MiddleClick, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    window->HideToTray();
+    ASSERT_FALSE(window->isVisible());
+    emit icon->activated(c.reason);
+    EXPECT_EQ(window->isVisible(), c.restores);
+    window->RestoreFromTray();
+  }
+}
+
+TEST_F(MainWindowTest, ToolBarEndsTheProgramAndOpensTheSite) {
   auto window = MakeWindow();
   window->Start();
-  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().CurrentFile() == track; }));
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->close());  // refused
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(window->Radio().State(), TRadioCore::PlayState::kPlaying);
-  window->RestoreFromTray();
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(exit_codes_.empty());
   QTest::mouseClick(window->Form().spSkinButton3, Qt::LeftButton);
   EXPECT_EQ(exit_codes_, std::vector<int>{0});
   QTest::mouseClick(window->Form().Label1, Qt::LeftButton);
@@ -303,12 +367,102 @@ TEST_F(MainWindowTest, FilenameWindowShowsTheFileAndOpensItsFolder) {
 TEST_F(MainWindowTest, UncaughtErrorsReachTheReport) {
   auto window = MakeWindow();
   SetErrorReportBox(&box_);
-  // "?" before any file was given: the input raises; nothing catches it but the report.
-  QTest::mouseClick(window->Form().spSkinButton1, Qt::LeftButton);
+  // A vote that cannot be stored: nothing catches the refused write but the report.
+  fs::create_symlink("loop", folder_.File("sraiting.ini"));
+  fs::create_symlink("sraiting.ini", folder_.File("loop"));
+  window->Radio().MP3In1().SetFileName(folder_.File("a.mp3"));
+  window->VoteMenu().actions()[0]->trigger();
   SetErrorReportBox(nullptr);
   ASSERT_EQ(box_.requests.size(), 1u);
   EXPECT_EQ(box_.requests[0].kind, MessageKind::kError);
-  EXPECT_EQ(box_.requests[0].text, "File name is not assigned");
+  EXPECT_EQ(box_.requests[0].text, "Unable to write to " + folder_.File("sraiting.ini"));
+}
+
+// "?" on a current file that cannot be read (none given yet, gone since it started): the
+// file is logged as at a track's start and the radio goes on, with no box.
+TEST_F(MainWindowTest, NowPlayingOfAnUnreadableFileIsLoggedOnly) {
+  auto window = MakeWindow();
+  SetErrorReportBox(&box_);
+  for (const std::string& file : {std::string(), folder_.File("gone.mp3")}) {
+    SCOPED_TRACE(file);
+    fs::remove(folder_.File("config.ini"));  // entries of one second share their key
+    window->Radio().MP3In1().SetFileName(file);
+    QTest::mouseClick(window->Form().spSkinButton1, Qt::LeftButton);
+    EXPECT_EQ(folder_.LogMessages(),
+              std::vector<std::string>{"Не возможно прочитать музыкальный файл '" + file + "'"});
+  }
+  SetErrorReportBox(nullptr);
+  EXPECT_TRUE(box_.requests.empty());
+  EXPECT_TRUE(window->Alert().RenderedText().isEmpty());
+}
+
+// The notice boxes shown now.
+std::vector<QWidget*> NoticeBoxes() {
+  std::vector<QWidget*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == "NoticeBox" && w->isVisible()) boxes.push_back(w);
+  }
+  return boxes;
+}
+
+// A sound device that cannot be opened: the radio stops after one failed start and says
+// so once, in a notice that blocks nothing; the pause button shows the stopped state and
+// the desktop's media controls see Stopped; the pop-up keeps clear of the tool bar; a
+// press of the pause button tries again; the close button still ends the program.
+TEST_F(MainWindowTest, ADeviceThatCannotBeOpenedStopsTheRadioWithinReach) {
+  const std::string track = folder_.MakeTrack("a.mp3", 1.0, {"--ta", "Band", "--tn", "1"});
+  folder_.WriteList("rallfm.lfm", {track});
+  auto device = std::make_shared<SimulatedSoundDevice>();
+  device->FailCreateEndpoint(kSoundErrAllocated);
+  TfrmKalviraMain::Options options = testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
+  options.device = device;
+  options.start_wait = std::chrono::milliseconds(0);
+  auto window = std::make_unique<TfrmKalviraMain>(std::move(options));
+  desktop::TMainWindowControls controls(*window);
+  window->Start();
+  const std::string stopped =
+      "Звуковое устройство недоступно: Simulated device 0: the device is in use";
+  const auto reports = [&] {
+    const std::vector<std::string> log = folder_.LogMessages();
+    return std::count(log.begin(), log.end(), stopped);
+  };
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
+  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(window->Radio().Starts(), 2u);  // the jingle (no file) and one track
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  EXPECT_EQ(controls.State(), desktop::MediaState::kStopped);
+  const std::vector<QWidget*> boxes = NoticeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(boxes[0]->frameGeometry().intersects(window->frameGeometry()));
+  EXPECT_TRUE(box_.requests.empty());
+
+  // The now-playing pop-up stands above the docked window, not over its tool bar.
+  window->Alert().SetText("<b>ALLFM</b> - Band<br>1");
+  window->Alert().Show();
+  EXPECT_FALSE(window->Alert().frameGeometry().intersects(window->frameGeometry()));
+  QWidget* close = window->Form().spSkinButton3;
+  EXPECT_EQ(QApplication::widgetAt(close->mapToGlobal(close->rect().center())), close);
+
+  QTest::mouseClick(window->Form().btnPauseOrPlay, Qt::LeftButton);
+  EXPECT_EQ(window->Radio().Starts(), 3u);
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), "| |");
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
+  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  EXPECT_EQ(NoticeBoxes().size(), 1u);  // the new notice replaced the old one
+
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_EQ(exit_codes_, std::vector<int>{0});
+}
+
+TEST(AlertPlacementTest, TheCornerUnlessTheDockedWindowIsThere) {
+  const QRect screen(0, 0, 1280, 800);
+  const QRect corner(980, 760, 300, 40);
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen), corner);
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen, QRect(100, 100, 437, 200)), corner);
+  // Docked at the bottom-right: just above it.
+  EXPECT_EQ(ui::TAlertWindow::PlaceOnScreen(screen, QRect(843, 600, 437, 200)),
+            QRect(980, 560, 300, 40));
 }
 
 }  // namespace

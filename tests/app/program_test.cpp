@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,158 @@ TEST(ProgramTest, PlaysTheJingleThenOnlyListedTracks) {
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     EXPECT_TRUE(pieces[i] == "one" || pieces[i] == "two") << i << ": " << pieces[i];
   }
+}
+
+// Starts `program` in `folder` offscreen, recording to `wav`, with its standard error in
+// `log`. `unset` names variables the child must not have.
+pid_t StartProgram(const std::string& program, const std::string& folder, const std::string& wav,
+                   const std::string& log, const std::vector<std::string>& unset = {}) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("KALVIRA_PROGRAM_DIR", folder.c_str(), 1);
+    ::setenv("KALVIRA_AUDIO_OUT", ("wav:" + wav).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const std::string& name : unset) ::unsetenv(name.c_str());
+    if (std::freopen(log.c_str(), "w", stderr) == nullptr) ::_exit(126);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit code of `pid` once it has ended within `deadline`, else -1 (it is then killed).
+int ExitCode(pid_t pid, std::chrono::seconds deadline) {
+  int status = 0;
+  if (!testing::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, deadline)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The data size a WAV file's header names, and the bytes the file holds after the data
+// chunk's header; nothing when the file has no RIFF/WAVE header with a data chunk.
+struct WavSizes {
+  std::uint32_t riff = 0;   // the RIFF size field
+  std::uint32_t named = 0;  // the data chunk's size field
+  std::size_t held = 0;     // bytes after the data chunk's header
+  std::size_t file = 0;     // the file's size
+};
+std::optional<WavSizes> SizesOf(const std::string& bytes) {
+  const std::size_t at = bytes.find("data");
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || at == std::string::npos ||
+      at + 8 > bytes.size()) {
+    return std::nullopt;
+  }
+  const auto le32 = [&](std::size_t i) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(bytes[i + k]);
+    return v;
+  };
+  return WavSizes{le32(4), le32(at + 4), bytes.size() - at - 8, bytes.size()};
+}
+
+// A recording stopped by a signal: SIGTERM (a desktop logging out) and SIGINT (Ctrl+C)
+// end the program promptly with exit code 0 and leave a whole WAV file; SIGKILL leaves a
+// header that names all the file holds but the last second at most.
+TEST(ProgramTest, ARecordingStoppedByASignalIsWhole) {
+  const char* build = std::getenv("KALVIRA_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::string program = std::string(build) + "/app/kalvira";
+  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+  constexpr std::size_t kSecond = 44100 * 4;  // bytes of 16-bit stereo at 44.1 kHz
+
+  testing::TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  fs::create_directories(folder + "templates");
+  ASSERT_TRUE(testing::MakeMp3(folder + "templates/jingle.mp3", testing::Mp3Recipe(44100, 2, 0.5)));
+  ASSERT_TRUE(testing::MakeMp3(folder + "long.mp3", testing::Mp3Recipe(44100, 2, 30.0)));
+  WriteProfileString(folder + "config.ini", "ZAMRACONFIG", "sfx_w1", "jingle.mp3");
+  WriteListFile(folder + "rallfm.lfm", {folder + "long.mp3"});
+
+  for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string wav = folder + "radio-" + std::to_string(signal) + ".wav";
+    const pid_t pid = StartProgram(program, folder, wav, wav + ".log");
+    ASSERT_GE(pid, 0);
+    // Two seconds of sound in the file, whatever its header says yet.
+    const bool recorded = testing::WaitUntil(
+        [&] { return WavData(testing::ReadFileBytes(wav)).size() >= 2 * kSecond; },
+        std::chrono::seconds(60));
+    ::kill(pid, signal);
+    int status = 0;
+    const bool ended = testing::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                          std::chrono::seconds(10));
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(recorded) << "the recording did not grow to two seconds";
+    ASSERT_TRUE(ended) << "the program did not end within ten seconds";
+    const std::optional<WavSizes> sizes = SizesOf(testing::ReadFileBytes(wav));
+    ASSERT_TRUE(sizes.has_value());
+    EXPECT_GE(sizes->named, 2 * kSecond - kSecond / 2);
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_LE(sizes->named, sizes->held);
+      EXPECT_LE(sizes->held - sizes->named, kSecond);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(sizes->named, sizes->held);
+      EXPECT_EQ(sizes->riff, sizes->file - 8);
+    }
+  }
+}
+
+// Two starts in one program folder, without a session bus: the second shows the first
+// one's window and ends with code 0, never playing; a radio that was killed leaves the
+// folder free for the next start.
+TEST(ProgramTest, ASecondStartShowsTheRunningRadioAndEnds) {
+  const char* build = std::getenv("KALVIRA_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::string program = std::string(build) + "/app/kalvira";
+  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+
+  testing::TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  fs::create_directories(folder + "templates");
+  ASSERT_TRUE(testing::MakeMp3(folder + "templates/jingle.mp3", testing::Mp3Recipe(44100, 2, 1.0)));
+  ASSERT_TRUE(testing::MakeMp3(folder + "one.mp3", testing::Mp3Recipe(44100, 2, 1.0)));
+  WriteProfileString(folder + "config.ini", "ZAMRACONFIG", "sfx_w1", "jingle.mp3");
+  WriteListFile(folder + "rallfm.lfm", {folder + "one.mp3"});
+  const std::vector<std::string> no_bus = {"DBUS_SESSION_BUS_ADDRESS"};
+  const auto recording = [&](const std::string& name) {
+    return testing::ReadFileBytes(folder + name).size();
+  };
+
+  const pid_t first =
+      StartProgram(program, folder, folder + "first.wav", folder + "first.log", no_bus);
+  ASSERT_TRUE(testing::WaitUntil([&] { return recording("first.wav") > 100000; }))
+      << testing::ReadFileBytes(folder + "first.log");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    const pid_t second =
+        StartProgram(program, folder, folder + "second.wav", folder + "second.log", no_bus);
+    EXPECT_EQ(ExitCode(second, std::chrono::seconds(30)), 0);
+    EXPECT_NE(testing::ReadFileBytes(folder + "second.log").find("its window is shown"),
+              std::string::npos)
+        << testing::ReadFileBytes(folder + "second.log");
+    EXPECT_FALSE(fs::exists(folder + "second.wav")) << "the second start played";
+  }
+  // The first radio plays on.
+  const std::size_t before = recording("first.wav");
+  EXPECT_TRUE(testing::WaitUntil([&] { return recording("first.wav") > before; }));
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
+
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  const pid_t next = StartProgram(program, folder, folder + "next.wav", folder + "next.log");
+  EXPECT_TRUE(testing::WaitUntil([&] { return recording("next.wav") > 100000; }))
+      << testing::ReadFileBytes(folder + "next.log");
+  ::kill(next, SIGKILL);
+  ::waitpid(next, nullptr, 0);
 }
 
 }  // namespace

@@ -561,3 +561,55 @@ TEST_F(DXAudioOutTest, NoPlaybackDeviceEndsEveryRunWithInvalidDeviceNumber) {
 
 }  // namespace
 }  // namespace kalvira
+
+namespace kalvira {
+namespace {
+
+// What LastRun tells OnDone: a device that cannot be opened or goes away is the device's
+// failure, with the library's reason; a file that fails or a format the device refuses is
+// a run that played nothing; anything that reached the device played.
+TEST_F(DXAudioOutTest, LastRunTellsADeviceFailureFromAFileThatPlayedNothing) {
+  using Kind = TRunOutcome::Kind;
+  struct Case {
+    const char* name;
+    std::function<void(Chain&)> fault;
+    Kind kind;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a whole run", [](Chain&) {}, Kind::kPlayed, ""},
+      {"the input fails to start", [](Chain& c) { c.input.FailBegin("File not found"); },
+       Kind::kNothingPlayed, ""},
+      {"an empty input", nullptr, Kind::kNothingPlayed, ""},
+      {"the format is refused", [](Chain& c) { c.device->FailCreateBuffer(kSoundErrBadFormat); },
+       Kind::kNothingPlayed, ""},
+      {"the device is held by another program",
+       [](Chain& c) { c.device->FailCreateEndpoint(kSoundErrAllocated); }, Kind::kDeviceFailed,
+       "the device is in use"},
+      {"the stream cannot be opened",
+       [](Chain& c) { c.device->FailCreateBuffer(kSoundErrPortAudioBase + 15); },
+       Kind::kDeviceFailed, "error 8879000F"},
+      {"a device number outside the list", [](Chain& c) { c.out.SetDeviceNumber(3); },
+       Kind::kDeviceFailed, "no device number 3"},
+      {"the device goes away", [](Chain& c) { c.device->Lose("unplugged"); }, Kind::kDeviceFailed,
+       "unplugged"},
+      {"the device stops playing", [](Chain& c) { c.device->Stall(true); }, Kind::kDeviceFailed,
+       "the device took no sound for 1600 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain(2, 44100, 16, c.fault ? PatternPcm(44100, 2, 16) : std::vector<std::uint8_t>{});
+    EXPECT_EQ(chain.out.LastRun().kind, Kind::kNone);
+    if (c.fault) c.fault(chain);
+    chain.RunToEnd();
+    const TRunOutcome outcome = chain.out.LastRun();
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.reason, c.reason);
+    if (c.kind == Kind::kDeviceFailed && c.reason.rfind("no device", 0) != 0) {
+      EXPECT_EQ(outcome.device, "Simulated device 0");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvira

@@ -3,8 +3,10 @@
 #include "audio/wav_file_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -154,6 +156,78 @@ TEST(WavFileDeviceTest, UnwritablePathFailsTheRun) {
   }));
   EXPECT_EQ(out.ErrorText(), "Failed to create DirectSound buffer80070005");
   EXPECT_EQ(input.ended(), 1);
+  const TRunOutcome outcome = out.LastRun();
+  EXPECT_EQ(outcome.kind, TRunOutcome::Kind::kDeviceFailed);
+  EXPECT_EQ(outcome.reason,
+            "cannot create " + dir.File("no/such/folder/out.wav") + ": No such file or directory");
+}
+
+// The file is a whole WAV file while the run is still going: its header names the sound
+// written so far, not only at the end of the run. FinishSoundRecordings brings it up to
+// date at once: after a pause nothing more comes, and the header names every byte.
+TEST(WavFileDeviceTest, TheHeaderKeepsUpWithTheSoundWhileARunPlays) {
+  SyncCallQueue::Instance().BindUiThread();
+  TempDir dir;
+  const std::string path = dir.File("run.wav");
+  kalvira::testing::PcmTestInput input(1, 22050, 16, PatternPcm(22050 * 20, 1, 16));
+  TDXAudioOut out(MakeWavFileSoundDevice(path));
+  int done = 0;
+  out.SetInput(&input);
+  out.SetOnDone([&](TAuOutput*) { ++done; });
+  out.Run();
+  std::optional<WavContents> wav;
+  ASSERT_TRUE(WaitUntil([&] {
+    wav = ParseWav(ReadFileBytes(path));
+    return wav.has_value() && wav->data.size() >= 44100;  // a second of sound
+  }));
+  EXPECT_EQ(done, 0);
+
+  out.Pause();
+  FinishSoundRecordings();
+  const std::string bytes = ReadFileBytes(path);
+  wav = ParseWav(bytes);
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(wav->data.size(), bytes.size() - 44);
+  EXPECT_GE(wav->data.size(), 44100u);
+  out.Stop(false);
+}
+
+// A write that fails (here the process's file size limit, as a full disk would) ends
+// the run as a failure of the device, with the system's reason; the file keeps the
+// header and the sound written before.
+TEST(WavFileDeviceTest, AWriteThatFailsIsADeviceFailure) {
+  SyncCallQueue::Instance().BindUiThread();
+  TempDir dir;
+  const std::string path = dir.File("full.wav");
+  kalvira::testing::PcmTestInput input(1, 22050, 16, PatternPcm(22050 * 10, 1, 16));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int done = 0;
+  {
+    TDXAudioOut out(MakeWavFileSoundDevice(path));
+    out.SetInput(&input);
+    out.SetOnDone([&](TAuOutput*) { ++done; });
+    out.Run();
+    EXPECT_TRUE(WaitUntil([&] {
+      SyncCallQueue::Instance().RunPending();
+      return done == 1;
+    }));
+    EXPECT_EQ(out.ErrorText(), "Audio output error");
+    const TRunOutcome outcome = out.LastRun();
+    EXPECT_EQ(outcome.kind, TRunOutcome::Kind::kDeviceFailed);
+    EXPECT_EQ(outcome.device, "WAV file " + path);
+    EXPECT_EQ(outcome.reason, "cannot write " + path + ": File too large");
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_signal);
+  const std::optional<WavContents> wav = ParseWav(ReadFileBytes(path));
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_GT(wav->data.size(), 0u);
+  EXPECT_LE(wav->data.size(), 64u * 1024);
 }
 
 // A whole run through the output: the file holds the input, then the play-out's silence.

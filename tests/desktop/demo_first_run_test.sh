@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The first run's demo parts: the demo service starts with everything the online windows
-# show (schema, chat, account, the program's own version, two plug-ins) and stops
-# cleanly, leaving no server behind; the demo collection is six tagged tracks above the
-# music search's size limit, covering the four genre stations.
+# show (schema, chat, account, the program's own version, two plug-ins), hands the
+# program a listener account that reads them but changes nothing, and stops cleanly,
+# leaving no server behind; the demo collection is six tagged tracks above the music
+# search's size limit, covering the four genre stations.
 #
 #   demo_first_run_test.sh SOURCE_DIR KALVIRA_ADMIN KALVIRA_PLAY
 set -euo pipefail
@@ -28,8 +29,15 @@ sql() {
 [ "$(sql 'SELECT COUNT(*) FROM ut_plugins')" = 2 ] || fail "not two plug-ins"
 [ "$(sql 'SELECT version FROM ut_versions WHERE id_main = 0')" = 50091215 ] ||
   fail "the version row is not the program's"
-export KALVIRA_SERVICE=$url
+[ "$user" = kalvira_listener ] || fail "the program is not given the listener account: $user"
+sql 'DELETE FROM ut_messages' 2>/dev/null && fail "the listener account may delete the chat"
+sql "UPDATE ut_versions SET link = 'file:///bin/sh'" 2>/dev/null &&
+  fail "the listener account may change the download page"
+admin_url=$(sed -n "s/^demo-service: kalvira-admin's account: KALVIRA_SERVICE=//p" "$scratch/start.log")
+[ -n "$admin_url" ] || fail "kalvira-admin's account is not printed: $(cat "$scratch/start.log")"
+export KALVIRA_SERVICE=$admin_url
 "$admin" user list | grep -qP '\tdemo@kalvira\.example\.org\tactive$' || fail "no active demo account"
+[ "$(sql 'SELECT COUNT(*) FROM ut_messages')" -ge 3 ] || fail "the chat was changed"
 
 pid=$(cat "$scratch/service/mariadbd.pid")
 "$source_dir/scripts/demo-service.sh" stop "$scratch/service"

@@ -220,11 +220,24 @@ TEST(MprisProgramTest, ClientsDriveTheRunningRadio) {
     EXPECT_EQ(Playerctl("metadata xesam:url"), UrlOf(client.Metadata()));
   }
 
-  // Quit answers, then ends the program like the close button: exit code 0.
+  // Quit answers, then ends the program like the close button: exit code 0, and the
+  // recording whole, its header naming every byte of sound in the file.
   const auto reply = client.Call(testing::kRoot, "Quit");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->type(), QDBusMessage::ReplyMessage) << reply->errorMessage().toStdString();
   EXPECT_EQ(program.Wait(), 0);
+  const std::string wav = testing::ReadFileBytes(program.Folder() + "radio.wav");
+  const std::size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  ASSERT_GE(wav.size(), data + 8);
+  const auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(wav[at + k]);
+    return v;
+  };
+  EXPECT_EQ(le32(4), wav.size() - 8);
+  EXPECT_EQ(le32(data + 4), wav.size() - data - 8);
+  EXPECT_GT(le32(data + 4), 0u);
 }
 
 // Without a session bus (none named, or one that is not there) the radio plays as ever

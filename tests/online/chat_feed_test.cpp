@@ -46,7 +46,7 @@ TEST_F(ChatFeedTest, ShowsTheSixteenNewestNewestFirst) {
   EXPECT_EQ(fetch.lines, (std::vector<std::string>{"nick3: message 3<br>", "nick2: message 2<br>",
                                                    "nick1: message 1<br>"}));
 
-  Sql("delete from ut_messages");
+  Sql("delete from ut_messages; delete from ut_nick_waits");  // nick1 may post again
   Post(*this, 20);
   fetch = FetchChatMessages(db_, folder_.Settings());
   ASSERT_EQ(fetch.lines.size(), 16u);

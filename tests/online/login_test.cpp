@@ -53,29 +53,29 @@ const std::string kCorrupted =
     "Некоторые данные, сохраненные в прошлый \n\rраз, были испорчены. Введите EMAIL и пароль "
     "заново.";
 
-// First use: nothing remembered, so the password does not decrypt: the warning, and the
-// address (empty) is filled in. After a login both come back without a warning.
+// First use: nothing remembered is no damage: both fields empty and no warning, whether
+// the keys are missing or empty. After a login both come back, again without a warning.
 TEST_F(LoginTest, RemembersAddressAndPasswordOfASuccessfulLogin) {
   TLogin::Remembered shown = login_.WindowShown();
   EXPECT_TRUE(login_.LoginPending());
   EXPECT_EQ(shown.username, "");
-  EXPECT_FALSE(shown.password);
-  ASSERT_EQ(box_.requests.size(), 1u);
-  EXPECT_EQ(box_.requests[0].text, kCorrupted);
-  EXPECT_EQ(box_.requests[0].kind, MessageKind::kWarning);
-  EXPECT_EQ(box_.requests[0].buttons, MessageButtons::kOkCancel);
+  EXPECT_EQ(shown.password, "");
+  folder_.Settings().WriteConfigValue(settings::kPassword, "");
+  shown = login_.WindowShown();
+  EXPECT_EQ(shown.password, "");
+  EXPECT_TRUE(box_.requests.empty());
 
   EXPECT_EQ(Login("listener@example.org", "Пароль1"), TLogin::Outcome::kSuccess);
   EXPECT_EQ(applied_, 1);
   EXPECT_FALSE(login_.LoginPending());
   EXPECT_EQ(folder_.Settings().ReadConfigValue(settings::kUserName), "listener@example.org");
   EXPECT_EQ(folder_.Settings().ReadConfigValue(settings::kPassword), EncryptCredential("Пароль1"));
-  EXPECT_EQ(box_.requests.size(), 1u);
+  EXPECT_TRUE(box_.requests.empty());
 
   shown = login_.WindowShown();
   EXPECT_EQ(shown.username, "listener@example.org");
   EXPECT_EQ(shown.password, "Пароль1");
-  EXPECT_EQ(box_.requests.size(), 1u);
+  EXPECT_TRUE(box_.requests.empty());
   EXPECT_TRUE(login_.LoginPending());
   EXPECT_TRUE(Log().empty());
 }
@@ -161,6 +161,8 @@ TEST_F(LoginTest, DamagedPasswordWarnsAndKeepsTheAddress) {
     EXPECT_EQ(shown.username, "me@example.org");
     EXPECT_FALSE(shown.password);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kCorrupted});
+    EXPECT_EQ(box_.requests[0].kind, MessageKind::kWarning);
+    EXPECT_EQ(box_.requests[0].buttons, MessageButtons::kOkCancel);
   }
 }
 

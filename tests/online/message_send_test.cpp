@@ -36,6 +36,27 @@ TEST_F(MessageSendTest, AllowedCharactersAreExactlyTheEightyFour) {
   EXPECT_TRUE(send_.KeyPasses(U"жд"));
   EXPECT_FALSE(send_.KeyPasses(U"жx"));
   EXPECT_EQ(send_.MaxLength(), 41u);
+  // Pasted text keeps to the same characters, with no room for control characters.
+  EXPECT_TRUE(send_.TextPasses(U"Привет, мир!"));
+  for (const std::u32string_view text : {U"Привет\b", U"мир\n", U"a", U"<b>"})
+    EXPECT_FALSE(send_.TextPasses(text));
+}
+
+// Only what would enter the text is asked of the key filter: control characters are the
+// edit's and the window's commands (backspace, Tab, Enter, Esc, Ctrl+A, C, V, X, Z).
+TEST(EntersTextTest, ControlCharactersAreCommandsNotText) {
+  const struct {
+    std::u32string_view typed;
+    bool enters;
+  } cases[] = {
+      {U"ж", true},     {U"a", true},     {U" ", true},     {U"жд", true},    {U"😀", true},
+      {U"", false},     {U"\b", false},   {U"\t", false},   {U"\r", false},   {U"\x1b", false},
+      {U"\x01", false}, {U"\x16", false}, {U"\x7f", false}, {U"\x85", false}, {U"ж\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EntersText(c.typed), c.enters)
+        << static_cast<unsigned>(c.typed.empty() ? 0 : c.typed[0]);
+  }
 }
 
 TEST_F(MessageSendTest, AccessPhraseAndF8SwitchTheHiddenModeOn) {

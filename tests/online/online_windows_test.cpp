@@ -266,8 +266,8 @@ TEST_F(OnlineWindowsTest, UpdateCheckRunsBeforeTheChat) {
 // markup a listener typed shows as text while the hidden mode's nick shows red bold.
 TEST_F(OnlineWindowsTest, ChatFeedFillsBothLabelsAndShowsHostileTextAsText) {
   SetConfig(settings::kOnlineChat, "1");
-  std::string nested;
-  for (int i = 0; i < 1000; ++i) nested += "<i>";
+  std::string nested;  // as deep as a message of the chat's 1024 characters goes
+  for (int i = 0; i < 300; ++i) nested += "<i>";
   Sql("INSERT INTO ut_messages (user, message) VALUES "
       "('first', 'hello'),"
       "('<B><FONT color=\"#FF0000\">admin@example.org</FONT></b>', 'Привет'),"
@@ -433,9 +433,7 @@ TEST_F(OnlineWindowsTest, SendAfterLoginStoresTheRowAndStartsTheWait) {
                QTest::mouseClick(Auth().spSkinButton1, Qt::LeftButton);
              });
   EXPECT_EQ(Send().editNick->text().toStdString(), email);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Некоторые данные, сохраненные в прошлый \n\rраз, были испорчены. "
-                            "Введите EMAIL и пароль заново."});
+  EXPECT_TRUE(BoxTexts().empty());  // nothing remembered yet is no damage
 
   QTest::mouseClick(Send().btnSend, Qt::LeftButton);
   EXPECT_FALSE(online_->frmMessageSend.isVisible());
@@ -477,7 +475,8 @@ TEST_F(OnlineWindowsTest, CabinetOpensThePluginsOnlyAfterALogin) {
   AddUser("banned@example.org", "x", 1);
   Sql("INSERT INTO ut_plugins (name, size, version, link) VALUES "
       "('Эквалайзер', 120, '1.0', 'https://example.org/eq.zip'),"
-      "('<b>Skin</b>', 7, '2', 'https://example.org/skin')");
+      "('<b>Skin</b>', 7, '2', 'https://example.org/skin'),"
+      "('Терминал', 1, '1', 'file:///usr/bin/xterm')");
   Make();
   online_->frmZamraStore.show();
   EXPECT_FALSE(Store().btnS1->isEnabled());
@@ -505,7 +504,7 @@ TEST_F(OnlineWindowsTest, CabinetOpensThePluginsOnlyAfterALogin) {
   };
   open_list([&] {
     QTableWidget& list = *Addons().lvPlugins;
-    ASSERT_EQ(list.rowCount(), 2);
+    ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.item(0, 0)->text(), "Эквалайзер");
     EXPECT_EQ(list.item(0, 1)->text(), "120 Kb");
     EXPECT_EQ(list.item(0, 2)->text(), "1.0");
@@ -515,10 +514,15 @@ TEST_F(OnlineWindowsTest, CabinetOpensThePluginsOnlyAfterALogin) {
     list.selectRow(1);
     QTest::mouseClick(Addons().spSkinButton1, Qt::LeftButton);
     EXPECT_EQ(shell_.urls, std::vector<std::string>{"https://example.org/skin"});
+    // A link that is no web address is logged, not opened.
+    list.selectRow(2);
+    QTest::mouseClick(Addons().spSkinButton1, Qt::LeftButton);
+    EXPECT_EQ(shell_.urls.size(), 1u);
+    EXPECT_EQ(Log(), std::vector<std::string>{std::string(online_texts::kPluginLinkRefused)});
   });
   // Read again at every opening.
   Sql("INSERT INTO ut_plugins (name, size, version, link) VALUES ('new', 1, '1', 'l')");
-  open_list([&] { EXPECT_EQ(Addons().lvPlugins->rowCount(), 3); });
+  open_list([&] { EXPECT_EQ(Addons().lvPlugins->rowCount(), 4); });
 
   // A cancelled login locks the list until the next successful one.
   EXPECT_FALSE(LogIn("", ""));
@@ -530,7 +534,7 @@ TEST_F(OnlineWindowsTest, CabinetOpensThePluginsOnlyAfterALogin) {
   EXPECT_FALSE(Store().btnS1->isEnabled());
   ASSERT_TRUE(LogIn("me@example.org", "Пароль"));
   EXPECT_TRUE(Store().btnS1->isEnabled());
-  open_list([&] { EXPECT_EQ(Addons().lvPlugins->rowCount(), 3); });
+  open_list([&] { EXPECT_EQ(Addons().lvPlugins->rowCount(), 4); });
 
   // A list that cannot be read goes to the general error report; no window opens.
   Sql("DROP TABLE ut_plugins");
@@ -539,7 +543,7 @@ TEST_F(OnlineWindowsTest, CabinetOpensThePluginsOnlyAfterALogin) {
   ASSERT_EQ(box_.requests.size(), 1u);
   EXPECT_NE(box_.requests[0].text.find("ut_plugins"), std::string::npos) << box_.requests[0].text;
   EXPECT_FALSE(online_->frmAddonsUtil.isVisible());
-  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Log().size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "online/online_texts.h"
 #include "tests/online/service_fixture.h"
 
 namespace kalvira {
@@ -29,6 +30,26 @@ TEST_F(PluginListTest, RowsInServerOrderWithTheSizeInKb) {
   Sql("INSERT INTO ut_plugins (name, size, version, link) VALUES ('c', 1, '1', 'l')");
   EXPECT_EQ(LoadPluginList(db_.dnvjhe).size(), 3u);
   EXPECT_EQ(db_.dnvjhe.SQL(), "select * from ut_plugins");
+}
+
+// "Установить" opens web addresses only; anything else is logged, and never copied into
+// the log, where a line break could forge entries.
+TEST(InstallPluginTest, OpensWebAddressesOnlyAndLogsTheRest) {
+  testing::ProgramFolder folder;
+  testing::RecordingShell shell;
+  const std::vector<std::string> links = {"https://example.org/eq.zip",
+                                          "file:///home/listener/.bashrc",
+                                          "javascript:void(0)",
+                                          "C:\\Windows\\system32\\cmd.exe",
+                                          "https://admin:pw@example.org/",
+                                          "http://example.org/\r\n[ZAMRACONFIG]\r\nSKIN=x",
+                                          "http://example.org/eq.zip"};
+  for (const std::string& link : links) InstallPlugin(link, shell, folder.Settings());
+  EXPECT_EQ(shell.urls,
+            (std::vector<std::string>{"https://example.org/eq.zip", "http://example.org/eq.zip"}));
+  EXPECT_EQ(folder.LogMessages(),
+            std::vector<std::string>(5, std::string(online_texts::kPluginLinkRefused)));
+  EXPECT_EQ(folder.Settings().ReadConfigValue("SKIN"), "");
 }
 
 TEST_F(PluginListTest, FailureIsNotCaught) {

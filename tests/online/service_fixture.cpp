@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <random>
 
+#include "dbclient/my_connection.h"
+#include "dbclient/my_query.h"
+#include "online/listener_account.h"
+
 namespace kalvira::testing {
 
 namespace {
@@ -61,10 +65,31 @@ void ServiceTest::SetUp() {
   ASSERT_TRUE(RunMariadbClient(service_,
                                "source " + std::string(source_dir) + "/online/service_schema.sql",
                                "--default-character-set=utf8mb4"));
+
+  listener_ = service_;
+  listener_.user = "kalvira_listener_" + std::to_string(std::random_device()());
+  listener_.password = "Lst-" + std::to_string(std::random_device()());
+  listener_created_ = true;
+  ProvideListener();
   RestartServer();
 }
 
+void ServiceTest::ProvideListener() {
+  TMyConnection admin;
+  admin.SetServer(service_.host);
+  admin.SetPort(service_.port);
+  admin.SetUsername(service_.user);
+  admin.SetPassword(service_.password);
+  admin.SetDatabase(service_.schema);
+  TMyQuery query;
+  query.SetConnection(&admin);
+  ProvideListenerAccount(query, service_.schema, listener_.user, listener_.password);
+}
+
 void ServiceTest::TearDown() {
+  if (listener_created_) {
+    RunMariadbClient(service_, "DROP USER IF EXISTS '" + listener_.user + "'@'%'");
+  }
   if (created_) {
     ServiceUrl server = service_;
     server.schema.clear();
@@ -84,13 +109,13 @@ std::string ServiceTest::Sql(const std::string& sql) {
 }
 
 void ServiceTest::StopServer() {
-  ServiceUrl stopped = service_;
+  ServiceUrl stopped = listener_;
   stopped.port = static_cast<std::uint16_t>(UnusedPort());
   setenv("KALVIRA_SERVICE", ServiceUrlText(stopped).c_str(), 1);
 }
 
 void ServiceTest::RestartServer() {
-  setenv("KALVIRA_SERVICE", ServiceUrlText(service_).c_str(), 1);
+  setenv("KALVIRA_SERVICE", ServiceUrlText(listener_).c_str(), 1);
 }
 
 }  // namespace kalvira::testing

@@ -1,8 +1,11 @@
 // A fresh service schema on the private test server for one test: the shipped tables
-// (online/service_schema.sql), KALVIRA_SERVICE naming that schema while the test runs
-// (so ConfigureServiceConnection reaches it), a program folder whose error log the test
-// reads back, and the service components as the main window owns them. Skips the test
-// when there is no test server (see ASSERT_TEST_SERVICE). Test thread only.
+// and rules (online/service_schema.sql), a listener account of the test's own made as
+// kalvira-admin makes it (online/listener_account.h), KALVIRA_SERVICE naming that
+// account and schema while the test runs (so the program's components connect exactly
+// as listeners do), a program folder whose error log the test reads back, and the
+// service components as the main window owns them. The server's administrative account
+// of the suite sets up rows (Sql). Skips the test when there is no test server (see
+// ASSERT_TEST_SERVICE). Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,13 +24,17 @@ std::string ServiceUrlText(const ServiceUrl& url);
 
 class ServiceTest : public ::testing::Test {
  public:
-  // Runs SQL in the fresh schema through the mariadb client (UTF-8 in and out); fails
-  // the test when the client does.
+  // Runs SQL in the fresh schema through the mariadb client (UTF-8 in and out) on the
+  // administrative account; fails the test when the client does.
   std::string Sql(const std::string& sql);
 
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Makes the listener account as `kalvira-admin listener-account` does, or brings it
+  // back to exactly its privileges.
+  void ProvideListener();
 
   // The error log of the program folder.
   std::vector<std::string> Log() const { return folder_.LogMessages(); }
@@ -36,13 +43,15 @@ class ServiceTest : public ::testing::Test {
   void StopServer();
   void RestartServer();
 
-  ServiceUrl service_;  // the fresh schema
+  ServiceUrl service_;   // the fresh schema, on the administrative account
+  ServiceUrl listener_;  // the same schema on the listener account (KALVIRA_SERVICE)
   ProgramFolder folder_;
   TServiceDatabase db_;
 
  private:
   std::optional<std::string> old_variable_;
   bool created_ = false;
+  bool listener_created_ = false;
 };
 
 }  // namespace kalvira::testing

@@ -11,15 +11,28 @@
 namespace kalvira {
 namespace {
 
+// Each table is created only when missing; the chat's rules, one statement with ";"
+// inside, are replaced; no comment, DELIMITER line or terminator is left in.
 TEST(ServiceSchemaTest, StatementsCreateEachTableOnlyWhenMissing) {
   const auto statements = ServiceSchemaStatements();
-  ASSERT_EQ(statements.size(), 4u);
-  const char* tables[] = {"ut_messages", "ut_users", "ut_plugins", "ut_versions"};
-  for (std::size_t i = 0; i < statements.size(); ++i) {
+  ASSERT_EQ(statements.size(), 6u);
+  const char* tables[] = {"ut_messages", "ut_users", "ut_plugins", "ut_versions", "ut_nick_waits"};
+  for (std::size_t i = 0; i < std::size(tables); ++i) {
     EXPECT_TRUE(statements[i].starts_with(std::string("CREATE TABLE IF NOT EXISTS ") + tables[i]))
         << statements[i];
     EXPECT_TRUE(statements[i].ends_with("DEFAULT CHARSET=cp1251")) << statements[i];
-    EXPECT_EQ(statements[i].find("--"), std::string::npos);
+  }
+  const std::string& rules = statements.back();
+  EXPECT_TRUE(
+      rules.starts_with("CREATE OR REPLACE TRIGGER ut_messages_rules BEFORE INSERT ON "
+                        "ut_messages FOR EACH ROW\nBEGIN\n"))
+      << rules;
+  EXPECT_TRUE(rules.ends_with("\nEND")) << rules;
+  for (const std::string& statement : statements) {
+    EXPECT_EQ(statement.find("--"), std::string::npos) << statement;
+    EXPECT_EQ(statement.find("DELIMITER"), std::string::npos) << statement;
+    EXPECT_FALSE(statement.ends_with(";")) << statement;
+    EXPECT_FALSE(statement.ends_with("//")) << statement;
   }
 }
 
@@ -57,6 +70,8 @@ TEST(ServiceSchemaTest, FileRunsTwiceOnTheServer) {
             "ut_messages\tid\tNULL\n"
             "ut_messages\tuser\tcp1251\n"
             "ut_messages\tmessage\tcp1251\n"
+            "ut_nick_waits\tuser\tcp1251\n"
+            "ut_nick_waits\tsent\tNULL\n"
             "ut_plugins\tid\tNULL\n"
             "ut_plugins\tname\tcp1251\n"
             "ut_plugins\tsize\tNULL\n"
@@ -78,6 +93,12 @@ TEST(ServiceSchemaTest, FileRunsTwiceOnTheServer) {
       "select password from ut_users where is_banned = 0 and email = 'x'");
   ASSERT_TRUE(rows);
   EXPECT_EQ(*rows, "1\tn\tm\n");
+  // The rules, replaced by the second run, are there once.
+  EXPECT_EQ(testing::RunMariadbClient(server,
+                                      "SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION FROM "
+                                      "information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
+                                          fresh.schema + "'"),
+            "ut_messages_rules\tBEFORE\tINSERT\n");
 }
 
 }  // namespace

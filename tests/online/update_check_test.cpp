@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/online_texts.h"
+#include "online/service_config.h"
 #include "tests/online/service_fixture.h"
 
 namespace kalvira {
@@ -59,6 +60,39 @@ TEST_F(UpdateCheckTest, NewerVersionIsAnnouncedAndEndsTheProgramWhateverTheAnswe
   }
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(db_.dfqup.SQL(), "SELECT version, link from ut_versions where id_main = 0");
+}
+
+// A download page that is no web address is not opened; it is logged with the query's
+// failure text, and the old copy still ends.
+TEST_F(UpdateCheckTest, OnlyAWebAddressIsOpenedAndTheProgramEndsEitherWay) {
+  box_.answer = MessageResult::kYes;
+  const struct {
+    std::string link;
+    bool opened;
+  } cases[] = {
+      {"https://example.org/kalvira", true},
+      {"file:///usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"/usr/bin/xterm", false},
+      {"https://user:secret@example.org/", false},
+      {"https://example.org/\r\n[ZAMRACONFIG]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    Sql("DELETE FROM ut_versions; INSERT INTO ut_versions VALUES (0, 50100105, " +
+        QuoteSqlText(c.link) + ")");
+    shell_.urls.clear();
+    exit_codes_.clear();
+    const std::size_t logged = Log().size();
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(shell_.urls,
+              c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+    EXPECT_EQ(exit_codes_, std::vector<int>{0});
+    ASSERT_EQ(Log().size(), logged + (c.opened ? 0 : 1));
+    if (!c.opened) {
+      EXPECT_EQ(Log().back(), online_texts::kUpdateQueryFailed);
+    }
+  }
 }
 
 // The comparison is by value: equal or older goes on, more digits are newer, and so is

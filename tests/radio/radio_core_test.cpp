@@ -1,10 +1,11 @@
 // The radio core over a real chain: real MP3 files played through TMP3In and
-// TDXAudioOut into the WAV-file device, in real time; the test thread is the
-// user-interface thread.
+// TDXAudioOut into the WAV-file device, in real time, or into the simulated device where
+// the device has to fail; the test thread is the user-interface thread.
 #include "radio/radio_core.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "platform/profile.h"
 #include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 
 namespace kalvira {
@@ -371,6 +373,229 @@ TEST_F(RadioCoreTest, TagReadFailureAfterTheStartIsLogged) {
   EXPECT_EQ(folder_.LogMessages(),
             std::vector<std::string>{"Не возможно прочитать музыкальный файл '" + track + "'"});
   EXPECT_TRUE(alert_.shown.empty());
+}
+
+}  // namespace
+}  // namespace kalvira
+
+namespace kalvira {
+namespace {
+
+class RecordingNotice : public INotice {
+ public:
+  void Notify(MessageKind kind, const std::string& text) override {
+    kinds.push_back(kind);
+    texts.push_back(text);
+  }
+  std::vector<MessageKind> kinds;
+  std::vector<std::string> texts;
+};
+
+// The radio over the simulated device, whose faults a test switches on and off. The
+// device's clock moves by itself (every wait of the output passes at once) unless a test
+// holds it.
+class RadioFailureTest : public ::testing::Test {
+ protected:
+  RadioFailureTest() { SyncCallQueue::Instance().BindUiThread(); }
+
+  std::unique_ptr<TRadioCore> MakeCore(int devices = 1) {
+    SimulatedSoundDevice::Options device_options;
+    device_options.devices = devices;
+    device_ = std::make_shared<SimulatedSoundDevice>(device_options);
+    TRadioCore::Options options;
+    options.device = device_;
+    options.start_wait = std::chrono::milliseconds(0);
+    options.seed = [] { return 7; };
+    options.notice = &notice_;
+    options.error_line = [this](const std::string& line) { error_lines_.push_back(line); };
+    auto core = std::make_unique<TRadioCore>(folder_.Dir(), folder_.Settings(), alert_, box_,
+                                             std::move(options));
+    core->SetOnCaptionChanged([this, c = core.get()] { captions_.push_back(c->PauseCaption()); });
+    return core;
+  }
+
+  // Runs the engine's notices until the radio has stopped after a failure and the output
+  // is idle with nothing left to deliver, so no later draw can come.
+  ::testing::AssertionResult SettlesStopped(TRadioCore& core) {
+    const bool settled = PumpUntil([&] {
+      device_->AdvanceClock(std::chrono::milliseconds(100));
+      return core.StoppedByFailure() && core.DXAudioOut1().Thread().IdleWithoutRun();
+    });
+    SyncCallQueue::Instance().RunPending();
+    if (!settled) return ::testing::AssertionFailure() << "the radio did not stop";
+    return ::testing::AssertionSuccess();
+  }
+
+  ProgramFolder folder_;
+  testing::RecordingAlert alert_;
+  testing::RecordingMessageBox box_;
+  RecordingNotice notice_;
+  std::vector<std::string> error_lines_;
+  std::vector<std::string> captions_;
+  std::shared_ptr<SimulatedSoundDevice> device_;
+};
+
+// A device that cannot be opened stops the radio after one start: one log line, one line
+// on standard error, one notice, the stopped state. Every play command of the listener
+// tries once more (and is reported once more); when the device works again, music plays.
+TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnCommand) {
+  const std::string track = folder_.MakeTrack("a.mp3", 1.0);
+  folder_.WriteList("rallfm.lfm", {track});
+  struct Case {
+    const char* name;
+    int devices;
+    SoundResult endpoint;
+    SoundResult buffer;
+    std::string reported;  // device and reason as the log names them
+  };
+  const std::vector<Case> cases = {
+      {"no device at all", 0, kSoundOk, kSoundOk, "-: no such playback device"},
+      {"device held by another program", 1, kSoundErrAllocated, kSoundOk,
+       "Simulated device 0: the device is in use"},
+      {"stream refused", 1, kSoundOk, kSoundErrNoDriver,
+       "Simulated device 0: no such playback device"},
+  };
+  const std::vector<std::pair<const char*, std::function<void(TRadioCore&)>>> commands = {
+      {"the current station", [](TRadioCore& core) { core.SelectStation("ALLFM"); }},
+      {"the pause button", [](TRadioCore& core) { core.PauseOrPlay(); }},
+      {"a skip (MPRIS Play)", [](TRadioCore& core) { core.Skip(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.File("config.ini"));
+    notice_ = {};
+    error_lines_.clear();
+    captions_.clear();
+    auto core = MakeCore(c.devices);
+    device_->FailCreateEndpoint(c.endpoint);
+    device_->FailCreateBuffer(c.buffer);
+    core->SetCurrentStation("ALLFM");
+    core->PlayRandomTrack();
+    ASSERT_TRUE(SettlesStopped(*core));
+    EXPECT_EQ(core->Starts(), 1u);
+    EXPECT_EQ(folder_.LogMessages(),
+              std::vector<std::string>{"Звуковое устройство недоступно: " + c.reported});
+    ASSERT_EQ(error_lines_.size(), 1u);
+    EXPECT_EQ(error_lines_[0].rfind("sound device \"", 0), 0u) << error_lines_[0];
+    EXPECT_NE(error_lines_[0].find(c.reported.substr(c.reported.find(": ") + 2)), std::string::npos)
+        << error_lines_[0];
+    ASSERT_EQ(notice_.texts.size(), 1u);
+    EXPECT_EQ(notice_.kinds[0], MessageKind::kError);
+    EXPECT_EQ(notice_.texts[0].rfind("К сожалению звуковое устройство недоступно", 0), 0u);
+    EXPECT_EQ(core->PauseCaption(), ">");
+    EXPECT_EQ(captions_, std::vector<std::string>{">"});
+    EXPECT_EQ(core->State(), TRadioCore::PlayState::kStopped);
+
+    std::size_t reports = 1;
+    for (const auto& [name, command] : commands) {
+      SCOPED_TRACE(name);
+      command(*core);
+      ASSERT_TRUE(SettlesStopped(*core));
+      ++reports;
+      EXPECT_EQ(core->Starts(), reports);
+      EXPECT_EQ(notice_.texts.size(), reports);
+      EXPECT_EQ(error_lines_.size(), reports);
+      EXPECT_EQ(folder_.LogMessages().size(), reports);
+      EXPECT_EQ(core->PauseCaption(), ">");
+    }
+
+    if (c.devices == 0) continue;  // a device list is read once: none comes back
+    device_->FailCreateEndpoint(kSoundOk);
+    device_->FailCreateBuffer(kSoundOk);
+    core->PauseOrPlay();
+    EXPECT_EQ(core->PauseCaption(), "| |");
+    EXPECT_FALSE(core->StoppedByFailure());
+    ASSERT_TRUE(PumpUntil([&] {
+      device_->AdvanceClock(std::chrono::milliseconds(100));
+      return !device_->played().empty();
+    }));
+    EXPECT_EQ(notice_.texts.size(), reports);
+  }
+}
+
+// A device lost in the middle of a track ends the run as a device failure, with the
+// library's reason, however much of the track it played.
+TEST_F(RadioFailureTest, ADeviceLostMidTrackStopsTheRadio) {
+  const std::string track = folder_.MakeTrack("a.mp3", 5.0);
+  folder_.WriteList("rallfm.lfm", {track});
+  auto core = MakeCore();
+  device_->set_sleep_mode(SimulatedSoundDevice::SleepMode::kWaitForTest);
+  core->SetCurrentStation("ALLFM");
+  core->PlayRandomTrack();
+  ASSERT_TRUE(PumpUntil([&] {
+    device_->AdvanceToNextWake(std::chrono::milliseconds(10));
+    return device_->played().size() > 22050;  // half a second of 16-bit mono
+  }));
+  device_->Lose("ALSA: snd_pcm_writei: No such device");
+  ASSERT_TRUE(PumpUntil([&] {
+    device_->AdvanceToNextWake(std::chrono::milliseconds(10));
+    return core->StoppedByFailure();
+  }));
+  device_->set_sleep_mode(SimulatedSoundDevice::SleepMode::kAdvanceClock);
+  ASSERT_TRUE(SettlesStopped(*core));
+  EXPECT_EQ(core->Starts(), 1u);
+  EXPECT_EQ(core->DXAudioOut1().ErrorText(), "Audio output error");
+  EXPECT_EQ(folder_.LogMessages(),
+            std::vector<std::string>{
+                "Звуковое устройство недоступно: Simulated device 0: ALSA: snd_pcm_writei: No "
+                "such device"});
+  EXPECT_EQ(notice_.texts.size(), 1u);
+  EXPECT_EQ(error_lines_.size(), 1u);
+  EXPECT_EQ(core->PauseCaption(), ">");
+}
+
+// Broken files lead to the next draw, but a run of them that never plays a sample stops
+// after kMaxSilentRuns draws and is reported like a device; one playing track in between
+// starts the count anew.
+TEST_F(RadioFailureTest, AStationOfBrokenFilesStopsAfterAFewDraws) {
+  std::vector<std::string> broken;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+    broken.push_back(folder_.File(name));
+    testing::WriteFileBytes(broken.back(), "<html>not a sound</html>\n");
+  }
+  folder_.WriteList("rpop.lfm", broken);
+  auto core = MakeCore();
+  core->SelectStation("POP");
+  ASSERT_TRUE(SettlesStopped(*core));
+  EXPECT_EQ(core->Starts(), std::uint64_t{TRadioCore::kMaxSilentRuns});
+  // Each start also logs that the file's tags cannot be read; the stop comes last.
+  const std::string stopped = "Не удалось воспроизвести 8 композиций подряд, музыка остановлена";
+  std::vector<std::string> log = folder_.LogMessages();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), stopped);
+  EXPECT_EQ(std::count(log.begin(), log.end(), stopped), 1);
+  ASSERT_EQ(notice_.texts.size(), 1u);
+  EXPECT_EQ(notice_.texts[0],
+            "К сожалению 8 композиций подряд не удалось воспроизвести, музыка остановлена."
+            "\n\rВыберите станцию или нажмите \">\", чтобы попробовать снова.");
+  ASSERT_EQ(error_lines_.size(), 1u);
+  EXPECT_NE(error_lines_[0].find("8 tracks in a row played no sound"), std::string::npos);
+  EXPECT_EQ(core->PauseCaption(), ">");
+
+  // The same station again: eight more draws, one more report.
+  core->SelectStation("POP");
+  ASSERT_TRUE(SettlesStopped(*core));
+  EXPECT_EQ(core->Starts(), 2u * TRadioCore::kMaxSilentRuns);
+  EXPECT_EQ(notice_.texts.size(), 2u);
+
+  // Broken files among good ones: the count starts anew after every track that played,
+  // so the radio keeps drawing far past eight failures in all.
+  const std::string good = folder_.MakeTrack("good.mp3", 0.3);
+  folder_.WriteList("rpop.lfm", {good, broken[0], good, "/never drawn"});
+  const std::uint64_t before = core->Starts();
+  core->PauseOrPlay();
+  ASSERT_TRUE(PumpUntil([&] {
+    device_->AdvanceClock(std::chrono::milliseconds(100));
+    return core->Starts() >= before + 3 * TRadioCore::kMaxSilentRuns;
+  }));
+  EXPECT_FALSE(core->StoppedByFailure());
+  EXPECT_EQ(notice_.texts.size(), 2u);
+  core->SetCurrentStation("ULTRA");  // no list: the next draw ends the music
+  ASSERT_TRUE(PumpUntil([&] {
+    device_->AdvanceClock(std::chrono::milliseconds(100));
+    return core->DXAudioOut1().Thread().IdleWithoutRun();
+  }));
+  SyncCallQueue::Instance().RunPending();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "radio/settings_files.h"
 #include "radio/settings_keys.h"
+#include "radio/stations.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira {
@@ -134,6 +135,17 @@ TEST_F(ShippedConfigTest, IsCopiedBesideTheBuiltProgram) {
   const fs::path copy = fs::path(build) / "app" / "config.ini";
   if (!fs::exists(fs::path(build) / "app" / "kalvira")) GTEST_SKIP() << "kalvira not built";
   EXPECT_EQ(testing::ReadFileBytes(copy), bytes_) << copy;
+}
+
+// The README tells a listener which files of the program folder are the station lists:
+// it names every one of them, the ELECTRO station's relectro.lfm included.
+TEST(ReadmeTest, NamesEveryStationList) {
+  const std::string readme = testing::ReadFileBytes(SourceDir() / "README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const StationInfo& station : kStations) {
+    EXPECT_NE(readme.find("`" + std::string(station.list_file) + "`"), std::string::npos)
+        << station.list_file;
+  }
 }
 
 }  // namespace

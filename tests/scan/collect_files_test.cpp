@@ -1,5 +1,5 @@
 // CollectFiles and its mask: what matches, hidden entries, links and cycles, folders that
-// cannot be listed, a very deep tree, and the mounts below a drive.
+// cannot be listed, a very deep tree, and a walk held to one mount of the mount table.
 #include "scan/collect_files.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "scan/drives.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira {
@@ -220,25 +221,70 @@ TEST_F(CollectFilesTest, ATreeTenThousandFoldersDeepIsWalkedWithoutOverflow) {
   ::close(fd);
 }
 
-// /dev holds mounts of its own on most systems (pts, shm, mqueue): a walk that stays on
-// the device of its root never enters them.
-TEST(CollectFilesDeviceTest, MountsBelowTheRootAreNotEnteredWhenStayingOnItsDevice) {
-  struct stat dev {
-  }, pts{};
-  if (::stat("/dev", &dev) != 0 || ::stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev) {
-    GTEST_SKIP() << "no mount below /dev";
+// A drive of the mount table is walked as one mount: a folder is another drive only when
+// the table lists it, whatever device it is on. btrfs gives every subvolume a device of
+// its own; the walk's status reader gives one to a folder here.
+TEST_F(CollectFilesTest, AMountIsWalkedWithItsSubvolumesButWithoutTheMountPointsBelowIt) {
+  const std::string root = fs::canonical(dir_.path()).string();
+  const std::string plain = Make("plain.mp3");
+  const std::string in_subvolume = Make("subvolume/in.mp3");
+  Make("mounted/usb.mp3");                       // a listed mount point
+  Make("subvolume/media/mounted too/card.mp3");  // one inside the subvolume
+  fs::create_directory_symlink(root + "/mounted", root + "/to mounted");  // as /var/run to /run
+  fs::create_directory_symlink(root + "/subvolume/media/mounted too", root + "/to card");
+  fs::create_directory_symlink(root + "/subvolume", root + "/subvolume/again");  // a cycle
+  testing::TempDir elsewhere;  // out of the drive, as a link on a stick may lead to /home
+  testing::WriteFileBytes(elsewhere.path() / "outside.mp3", "x");
+  fs::create_directory_symlink(elsewhere.path(), root + "/to elsewhere");
+
+  struct stat root_info {};
+  ASSERT_EQ(::stat(root.c_str(), &root_info), 0);
+  const dev_t subvolume_device = root_info.st_dev + 1000;
+  CollectOptions options;
+  options.stay_in_mount = true;
+  options.mount_points = {root + "/mounted", root + "/subvolume/media/mounted too"};
+  options.status = [&](const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if (fs::canonical(path).string().starts_with(root + "/subvolume")) {
+      info.st_dev = subvolume_device;
+    }
+    return true;
+  };
+  Paths list;
+  CollectFiles(root, "*.mp3", list, true, options);
+  EXPECT_EQ(Sorted(list), Sorted({plain, in_subvolume}));
+
+  // Walked whole (a folder of KALVIRA_DRIVES), the same tree gives everything.
+  options.stay_in_mount = false;
+  list.clear();
+  CollectFiles(root, "*.mp3", list, true, options);
+  EXPECT_EQ(list.size(), 5u) << "the mount points and the folder the link out leads to too";
+}
+
+// /dev holds mounts of its own on most systems (pts, shm, mqueue): held to its mount by
+// this machine's mount table, the walk never enters them.
+TEST(CollectFilesMountTableTest, TheMountsThatThisMachineListsBelowDevAreNotEntered) {
+  std::vector<std::string> below_dev;
+  for (const std::string& path : MountPointsOfTable(testing::ReadFileBytes(kMountTable))) {
+    if (path.starts_with("/dev/")) below_dev.push_back(path);
+  }
+  if (std::find(below_dev.begin(), below_dev.end(), "/dev/pts") == below_dev.end()) {
+    GTEST_SKIP() << "no mount at /dev/pts";
   }
   Paths list;
   CollectOptions options;
-  options.stay_on_device = true;
+  options.stay_in_mount = true;
+  options.mount_points = below_dev;
   CollectFiles("/dev", "*", list, true, options);
   EXPECT_TRUE(std::none_of(list.begin(), list.end(),
                            [](const std::string& p) { return p.starts_with("/dev/pts/"); }));
+  EXPECT_TRUE(
+      std::any_of(list.begin(), list.end(), [](const std::string& p) { return p == "/dev/null"; }));
   Paths crossing;
   CollectFiles("/dev", "ptmx", crossing, true);
   EXPECT_TRUE(std::any_of(crossing.begin(), crossing.end(), [](const std::string& p) {
     return p.starts_with("/dev/pts/");
-  })) << "without the rule the walk enters /dev/pts";
+  })) << "walked whole, the walk enters /dev/pts";
 }
 
 }  // namespace

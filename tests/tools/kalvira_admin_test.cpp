@@ -15,6 +15,7 @@
 
 #include "base/cp1251.h"
 #include "dbclient/my_connection.h"
+#include "dbclient/my_errors.h"
 #include "dbclient/my_query.h"
 #include "online/credential_cipher.h"
 #include "online/service_config.h"
@@ -170,6 +171,72 @@ class KalviraAdminTest : public ::testing::Test {
     return query.FieldNamed("password").TextValue();
   }
 
+  // The listener account's privileges as the server lists them, one per line: schema,
+  // table, column ("*" for all), privilege, grantable; then its roles.
+  static std::string Privileges(const std::string& name) {
+    const std::string grantee = "\"'" + name + "'@'%'\"";
+    return Query(
+               "SELECT '*', '*', '*', PRIVILEGE_TYPE, IS_GRANTABLE FROM "
+               "information_schema.USER_PRIVILEGES WHERE GRANTEE = " +
+               grantee +
+               " UNION ALL SELECT TABLE_SCHEMA, '*', '*', PRIVILEGE_TYPE, IS_GRANTABLE FROM "
+               "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = " +
+               grantee +
+               " UNION ALL SELECT TABLE_SCHEMA, TABLE_NAME, '*', PRIVILEGE_TYPE, IS_GRANTABLE "
+               "FROM information_schema.TABLE_PRIVILEGES WHERE GRANTEE = " +
+               grantee +
+               " UNION ALL SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, PRIVILEGE_TYPE, "
+               "IS_GRANTABLE FROM information_schema.COLUMN_PRIVILEGES WHERE GRANTEE = " +
+               grantee + " ORDER BY 1, 2, 3, 4") +
+           Query("SELECT 'role', Role FROM mysql.roles_mapping WHERE User = '" + name + "'");
+  }
+
+  // What `listener-account` must leave: the program's statements and nothing else.
+  static std::string ListenerPrivileges() {
+    const std::string& s = schema_->schema;
+    std::string text = "*\t*\t*\tUSAGE\tNO\n";
+    for (const char* row :
+         {"ut_messages\tid\tSELECT", "ut_messages\tmessage\tINSERT", "ut_messages\tmessage\tSELECT",
+          "ut_messages\tuser\tINSERT", "ut_messages\tuser\tSELECT", "ut_plugins\t*\tSELECT",
+          "ut_users\temail\tSELECT", "ut_users\tis_banned\tSELECT", "ut_users\tpassword\tSELECT",
+          "ut_versions\tid_main\tSELECT", "ut_versions\tlink\tSELECT",
+          "ut_versions\tversion\tSELECT"}) {
+      text += s + "\t" + row + "\tNO\n";
+    }
+    return text;
+  }
+
+  // A connection as the program makes it, on `user` and `password`.
+  static void ConnectAs(TMyConnection& connection, const std::string& user,
+                        const std::string& password) {
+    connection.SetServer(schema_->host);
+    connection.SetPort(schema_->port);
+    connection.SetUsername(user);
+    connection.SetPassword(password);
+    connection.SetDatabase(schema_->schema);
+    connection.Options().SetCharset("cp1251");
+    connection.SetConnected(true);
+  }
+
+  // The server's error code for `sql` on `connection`, 0 when it runs.
+  static int ErrorCodeOf(TMyConnection& connection, const std::string& sql) {
+    TMyQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL(sql);
+    try {
+      query.Execute();
+    } catch (const EMyError& e) {
+      return e.ErrorCode();
+    }
+    return 0;
+  }
+
+  // A listener account of the test's own, dropped at the end.
+  struct ListenerName {
+    std::string name = "kalvira_listener_" + std::to_string(std::random_device()());
+    ~ListenerName() { Query("DROP USER IF EXISTS '" + name + "'@'%'"); }
+  };
+
   static ServiceUrl* server_;
   static ServiceUrl* schema_;
 };
@@ -192,6 +259,7 @@ TEST_F(KalviraAdminTest, SchemaCreatesTheDatabaseAndRunsAgain) {
   ASSERT_TRUE(tables);
   EXPECT_EQ(*tables,
             "ut_messages\tcp1251_general_ci\n"
+            "ut_nick_waits\tcp1251_general_ci\n"
             "ut_plugins\tcp1251_general_ci\n"
             "ut_users\tcp1251_general_ci\n"
             "ut_versions\tcp1251_general_ci\n");
@@ -296,6 +364,8 @@ TEST_F(KalviraAdminTest, MessagePostAndList) {
   EXPECT_EQ(Query("SELECT HEX(user), HEX(message) FROM ut_messages ORDER BY id DESC LIMIT 1"),
             StoredHex(nick) + "\t" + StoredHex(text) + "\n");
 
+  // The operator is not held to the chat's one message per nick a minute.
+  ASSERT_EQ(Admin({"message", "post", "Пётр", "Здравствуйте"}).status, 0);
   ASSERT_EQ(Admin({"message", "post", "Пётр", "Привет!"}).status, 0);
   r = Admin({"message", "list"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -308,6 +378,126 @@ TEST_F(KalviraAdminTest, MessagePostAndList) {
                        "text O'Brien"),
             std::string::npos)
       << r.out;
+}
+
+// A new account: the program's client logs in with the password from standard input
+// (Windows-1251 bytes, as it sends them) and may run its statements and nothing else;
+// running the command again changes nothing; a new password replaces the old.
+TEST_F(KalviraAdminTest, ListenerAccountMayDoExactlyWhatTheProgramDoes) {
+  ListenerName listener;
+  const std::string password = "Пароль 'ё' \\ 5";
+  Result r = Admin({"listener-account", listener.name}, password + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Privileges(listener.name), ListenerPrivileges());
+  EXPECT_EQ(Query("SELECT plugin FROM mysql.user WHERE User = '" + listener.name + "'"),
+            "mysql_native_password\n");
+
+  TMyConnection connection;
+  ConnectAs(connection, listener.name, password);
+  EXPECT_EQ(ErrorCodeOf(connection,
+                        "SELECT id, user, message from ut_messages order by id desc limit 16 "),
+            0);
+  EXPECT_EQ(ErrorCodeOf(connection, "DELETE FROM ut_messages"), 1142);
+  EXPECT_EQ(ErrorCodeOf(connection, "SELECT * FROM ut_users"), 1143);
+
+  const std::string grants = Query("SHOW GRANTS FOR '" + listener.name + "'@'%'");
+  r = Admin({"listener-account", listener.name}, password + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Query("SHOW GRANTS FOR '" + listener.name + "'@'%'"), grants);
+  // The open connection was never disturbed.
+  EXPECT_EQ(ErrorCodeOf(connection, "SELECT version, link from ut_versions where id_main = 0"), 0);
+
+  ASSERT_EQ(Admin({"listener-account", listener.name}, "new-secret\n").status, 0);
+  TMyConnection old_password;
+  EXPECT_THROW(ConnectAs(old_password, listener.name, password), EMyError);
+  TMyConnection new_password;
+  ConnectAs(new_password, listener.name, "new-secret");
+  EXPECT_EQ(Privileges(listener.name), ListenerPrivileges());
+}
+
+// An account that holds more, as a service account made before may (everything, with
+// grant option, in every schema, through a role), is cut down to the listener's own and
+// the operator is told that open connections keep what they had until they reconnect.
+TEST_F(KalviraAdminTest, ListenerAccountCutsAnOverPrivilegedAccountDown) {
+  ListenerName listener;
+  const std::string account = "'" + listener.name + "'@'%'";
+  const std::string role = listener.name + "_role";
+  Query("CREATE USER " + account +
+        " IDENTIFIED BY 'old';"
+        "GRANT ALL PRIVILEGES ON *.* TO " +
+        account +
+        " WITH GRANT OPTION;"
+        "GRANT ALL PRIVILEGES ON " +
+        schema_->schema + ".* TO " + account +
+        ";"
+        "GRANT UPDATE (link) ON ut_versions TO " +
+        account +
+        ";"
+        "GRANT SELECT (id) ON ut_users TO " +
+        account +
+        ";"
+        "CREATE ROLE " +
+        role + "; GRANT DELETE ON ut_messages TO " + role +
+        ";"
+        "GRANT " +
+        role + " TO " + account + "; SET DEFAULT ROLE " + role + " FOR " + account);
+  ASSERT_NE(Privileges(listener.name), ListenerPrivileges());
+
+  const Result r = Admin({"listener-account", listener.name}, "s3cret\n");
+  Query("DROP ROLE " + role);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("note: " + listener.name + " held more than a listener needs"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Privileges(listener.name), ListenerPrivileges());
+  TMyConnection connection;
+  ConnectAs(connection, listener.name, "s3cret");
+  EXPECT_EQ(ErrorCodeOf(connection, "UPDATE ut_versions SET link = 'x'"), 1142);
+  EXPECT_EQ(ErrorCodeOf(connection, "SET ROLE " + role), 1959);  // no role left to take
+}
+
+// What would harm the service is refused before anything changes: a name that needs
+// quoting, no password, the account kalvira-admin itself connects with, and a name that
+// other hosts share (connections from there would get those accounts' privileges).
+TEST_F(KalviraAdminTest, ListenerAccountRefusesWhatWouldHarmTheService) {
+  ListenerName listener;
+  Query("CREATE USER '" + listener.name + "'@'localhost' IDENTIFIED BY 'x'");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"listener-account", "it's"}, "pw\n", 2, "NAME must be 1 to 80 letters"},
+      {{"listener-account", ""}, "pw\n", 2, "NAME must be 1 to 80 letters"},
+      {{"listener-account", "kalvira_x"}, "", 1, "no password on standard input"},
+      {{"listener-account", "kalvira_x"}, "\n", 1, "the listener account needs a password"},
+      {{"listener-account", schema_->user},
+       "pw\n",
+       1,
+       "\"" + schema_->user + "\" is the account kalvira-admin connects with"},
+      {{"listener-account", listener.name},
+       "pw\n",
+       1,
+       "accounts named \"" + listener.name + "\" exist for other hosts (" + listener.name +
+           "@localhost)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Result r = Admin(c.args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Query("SELECT Host FROM mysql.global_priv WHERE User IN ('kalvira_x', '" +
+                  listener.name + "')"),
+            "localhost\n");
+  EXPECT_NE(Query("SHOW GRANTS FOR CURRENT_USER").find("GRANT ALL PRIVILEGES ON *.* TO"),
+            std::string::npos);
+  Query("DROP USER '" + listener.name + "'@'localhost'");
 }
 
 TEST_F(KalviraAdminTest, VersionSetAddsOrReplacesTheRowOfProductLineZero) {
@@ -399,6 +589,8 @@ TEST(KalviraAdminOfflineTest, WrongUsageExitsWithTwoAndTheUsage) {
       {"encrypt"},
       {"decrypt", "a", "b"},
       {"schema", "now"},
+      {"listener-account"},
+      {"listener-account", "a", "b"},
   };
   for (const auto& args : cases) {
     const Result r = RunAdmin(args, "mysql://u:p@127.0.0.1:1/none");

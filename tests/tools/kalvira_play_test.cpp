@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/wav_test_file.h"
@@ -56,6 +57,35 @@ TEST(KalviraPlayTest, WithoutFilesPrintsUsage) {
   ASSERT_TRUE(output.has_value());
   EXPECT_EQ(output->rfind("usage: kalvira-play FILE...\n", 0), 0u) << *output;
   EXPECT_NE(output->find("exit=2\n"), std::string::npos);
+}
+
+// --check-device opens the chosen device as a run would: a WAV file can be written, no
+// device at all or a folder that does not exist cannot, and the reason is printed.
+TEST(KalviraPlayTest, CheckDeviceSaysWhetherSoundCanBePlayed) {
+  testing::TempDir dir;
+  struct Case {
+    std::string choice;
+    std::string printed;  // the start of the output
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"wav:" + dir.File("probe.wav"), "device    WAV file " + dir.File("probe.wav"), 0},
+      {"none", "no usable sound device: no such playback device", 1},
+      {"wav:" + dir.File("no/such/probe.wav"),
+       "no usable sound device: WAV file " + dir.File("no/such/probe.wav") + ": cannot create " +
+           dir.File("no/such/probe.wav") + ": No such file or directory",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    const std::optional<std::string> output =
+        testing::RunCommand("KALVIRA_AUDIO_OUT=" + ShellQuote(c.choice) + " " +
+                            ShellQuote(Player()) + " --check-device 2>&1; echo exit=$?");
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->rfind(c.printed + "\n", 0), 0u) << *output;
+    EXPECT_NE(output->find("exit=" + std::to_string(c.status) + "\n"), std::string::npos)
+        << *output;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dbclient/my_errors.h"
 #include "dbclient/my_query.h"
 #include "online/credential_cipher.h"
+#include "online/listener_account.h"
 #include "online/service_config.h"
 #include "online/service_schema.h"
 
@@ -30,6 +31,7 @@ constexpr std::string_view kUsageText =
 Manages the Kalvira online service: its tables, accounts, chat, announced version and
 plug-ins. Connects to KALVIRA_SERVICE (mysql://user:password@host:port/schema,
 percent-encoded where needed) or, when that is unset, to the program's own service.
+Use an administrative account: one that may create tables, users and grants.
 
 Commands:
   schema                             create the schema and its tables where missing
@@ -38,7 +40,13 @@ Commands:
   user ban EMAIL                     lock an account out of the login
   user unban EMAIL                   let it log in again
   user list                          list accounts: id, e-mail address, active/banned
-  message post NICK TEXT             post a chat message under NICK
+  listener-account NAME              create or update the account the program connects
+                                     with, its password read from a line of standard
+                                     input: it may do what the program's statements
+                                     need in this schema and nothing else (run
+                                     "schema" first; running it again changes nothing)
+  message post NICK TEXT             post a chat message under NICK (the chat's
+                                     one-a-minute rule does not hold this one back)
   message list                       list chat messages: id, nick, text
   version set NUMBER LINK            announce version NUMBER (8 digits: 50091215 is
                                      5.0 BUILD 091215) and its download page
@@ -114,6 +122,7 @@ class Service {
   }
 
   TMyConnection& connection() { return connection_; }
+  TMyQuery& query() { return query_; }
 
   // Runs one statement; a statement with rows leaves the query open on them.
   TMyQuery& Execute(const std::string& sql) {
@@ -168,13 +177,19 @@ class Admin {
                ListField(q.FieldNamed("email").TextValue()) + '\t' +
                (q.FieldNamed("is_banned").IntValue() == 0 ? "active" : "banned");
       });
+    } else if (command == "listener-account") {
+      arity(1, 1);
+      ProvideListener(args[1]);
     } else if (command == "message" && sub == "post") {
       arity(2, 2);
       WarnOutsideCp1251("NICK", args[2]);
       WarnOutsideCp1251("TEXT", args[3]);
+      Service& service = Connect();
+      // The operator is not held to the listeners' wait; the nick's wait starts afresh.
+      service.Execute("DELETE FROM ut_nick_waits WHERE user = " + QuoteSqlText(args[2]));
       // The statement the program itself sends for a chat message.
-      Connect().Execute("insert into ut_messages (user,message) values (" + QuoteSqlText(args[2]) +
-                        "," + QuoteSqlText(args[3]) + ")");
+      service.Execute("insert into ut_messages (user,message) values (" + QuoteSqlText(args[2]) +
+                      "," + QuoteSqlText(args[3]) + ")");
     } else if (command == "message" && sub == "list") {
       arity(2, 0);
       List("SELECT id, user, message FROM ut_messages ORDER BY id", [&](TMyQuery& q) {
@@ -234,6 +249,23 @@ class Admin {
     if (!std::getline(in_, line)) throw Failure("no password on standard input");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+  }
+
+  void ProvideListener(const std::string& name) {
+    if (!IsListenerAccountName(name)) {
+      throw UsageError("NAME must be 1 to 80 letters, digits, \"_\", \"-\" or \".\"");
+    }
+    const std::string password = ReadPassword();
+    if (password.empty()) throw Failure("the listener account needs a password");
+    WarnOutsideCp1251("PASSWORD", password);
+    Service& service = Connect();
+    const ListenerAccountOutcome outcome =
+        ProvideListenerAccount(service.query(), settings_.database, name, password);
+    if (outcome.revoked_extras) {
+      err_ << kProgram << ": note: " << name
+           << " held more than a listener needs; that is revoked now, but connections opened "
+              "before keep global and schema privileges until they reconnect\n";
+    }
   }
 
   void AddUser(const std::string& email, const std::string& password) {

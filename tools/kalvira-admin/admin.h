@@ -1,7 +1,9 @@
 // kalvira-admin: the operators' tool for the online service. It creates the service's
-// tables, manages accounts (whose passwords it stores as the program's cipher text, so
-// the login accepts them), chat messages, the announced version and the plug-in list,
-// and encrypts or decrypts a stored password.
+// tables and the chat's rules, the listener account the program connects with
+// (online/listener_account.h), manages accounts of the cabinet (whose passwords it stores
+// as the program's cipher text, so the login accepts them), chat messages, the announced
+// version and the plug-in list, and encrypts or decrypts a stored password. It connects
+// with an administrative account.
 //
 // Connects with the program's own database client to KALVIRA_SERVICE, or to the
 // program's built-in service when that is unset. Text in and out is UTF-8; values reach

@@ -3,6 +3,10 @@
 // wav:PATH to record), and prints each file's format and tag record. In a terminal,
 // space pauses and resumes and q stops. For listening, for bug reports and for checks.
 //
+// kalvira-play --check-device opens that device's default output as a run would and
+// releases it: exit status 0 when sound can be played, 1 (with the reason on standard
+// error) when not. scripts/run.sh asks it before it chooses where the radio plays.
+//
 // Exit status: 0 when every file played to its end, 1 when a run reported an error,
 // 2 for a usage error. The main thread is the user-interface thread of the engine.
 #include <poll.h>
@@ -17,6 +21,7 @@
 
 #include "audio/dx_audio_out.h"
 #include "audio/mp3_in.h"
+#include "audio/sound_device.h"
 #include "base/cp1251.h"
 #include "base/sync_call.h"
 
@@ -117,11 +122,25 @@ void PrintRecord(TMP3In& input) {
   std::fflush(stdout);
 }
 
+int CheckDevice() {
+  const std::shared_ptr<SoundDevice> device = SoundDeviceFromEnvironment();
+  std::string reason;
+  if (!ProbeDefaultSoundDevice(*device, &reason)) {
+    std::fprintf(stderr, "no usable sound device: %s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("device    %s\n", device->EnumerateDevices().front().description.c_str());
+  return 0;
+}
+
 int Main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--check-device") return CheckDevice();
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: kalvira-play FILE...\n"
+                 "       kalvira-play --check-device\n"
                  "Plays the files one after another; space pauses and resumes, q stops.\n"
+                 "--check-device: exit status 0 when the sound device can play.\n"
                  "KALVIRA_AUDIO_OUT: portaudio (default), wav:PATH (record), none\n");
     return 2;
   }

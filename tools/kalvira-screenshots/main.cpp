@@ -2,6 +2,7 @@
 // draws them, written as PNG files into OUT_DIR, for the README and for looking at a
 // change before it lands. Needs a real display; scripts/screenshots.sh runs it under Xvfb
 // in a copy of the program folder.
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "app/kalvira_application.h"
 #include "app/main_window.h"
 #include "app/program_windows.h"
+#include "radio/settings_keys.h"
 #include "ui/fonts.h"
 #include "ui/forms/filename_form.h"
 #include "ui/forms/genre_list_form.h"
@@ -23,6 +25,7 @@
 #include "ui/hint.h"
 #include "ui/html_label.h"
 #include "ui/image_list.h"
+#include "ui/notice_box.h"
 #include "ui_addons_util_form.h"
 #include "ui_filename_form.h"
 #include "ui_genre_list_form.h"
@@ -77,6 +80,32 @@ void GrabModal(const QString& name, const std::function<void()>& open) {
   open();
 }
 
+// Grabs the message box that is up now together with the window it stands over, then
+// closes the box.
+void GrabBox(const QString& name) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (box == nullptr || box->objectName() != "SkinMessageBox") {
+    std::fprintf(stderr, "kalvira-screenshots: no box for %s\n", qPrintable(name));
+    ++failures;
+    return;
+  }
+  const QWidget* over = box->parentWidget();
+  Grab(over != nullptr ? over->frameGeometry().united(box->frameGeometry()) : box->frameGeometry(),
+       name);
+  box->close();
+}
+
+// Shows `dialog` modally and, once it is up, runs `raise`, which opens a message box over
+// it; grabs both and closes them.
+void GrabBoxOver(const QString& name, QDialog& dialog, const std::function<void()>& raise) {
+  QTimer::singleShot(600, [name, &dialog, raise] {
+    QTimer::singleShot(600, [name] { GrabBox(name); });
+    raise();  // returns when the box has been closed
+    dialog.close();
+  });
+  dialog.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +145,25 @@ int main(int argc, char** argv) {
 
   main_window.Alert().SetText("<b>ALLFM</b> - Кино<br>7");
   main_window.Alert().Show();
-  // The pop-up hides itself 500 ms after it shows: grab it well before that.
-  Grab(main_window.Alert().frameGeometry(), "alert", 150);
+  // The pop-up hides itself 500 ms after it shows: grab it well before that, with the
+  // docked main window below it (its tool bar stays uncovered).
+  Grab(main_window.Alert().frameGeometry().united(main_window.frameGeometry()), "alert", 150);
+
+  // The notice of a stop after a failure, above the main window; it blocks nothing.
+  {
+    kalvira::ui::TNoticeBox notice(&main_window);
+    notice.Notify(kalvira::MessageKind::kError,
+                  "К сожалению звуковое устройство недоступно, музыка остановлена.\n\r"
+                  "Default output: default: PortAudio: Device unavailable\n\r"
+                  "Выберите станцию или нажмите \">\", чтобы попробовать снова.");
+    Settle();
+    if (QWidget* shown = notice.Shown()) {
+      Grab(shown->frameGeometry().united(main_window.frameGeometry()), "notice");
+    } else {
+      std::fprintf(stderr, "kalvira-screenshots: no window for notice\n");
+      ++failures;
+    }
+  }
 
   QWidget* hinted = f.spSkinButton2;
   QToolTip::showText(hinted->mapToGlobal(hinted->rect().center()),
@@ -179,6 +225,9 @@ int main(int argc, char** argv) {
   online.frmChat.hide();
 
   online.frmMessageSend.Form().editNick->setText("listener@example.org");
+  // A send without a message: the box over the message window.
+  GrabBoxOver("message-send-box", online.frmMessageSend,
+              [&] { online.frmMessageSend.Form().btnSend->click(); });
   online.frmMessageSend.Form().editMessage->setText(QString::fromUtf8("Поставьте Кино!"));
   GrabModal("message-send", [&] { online.frmMessageSend.exec(); });
   online.frmMessageSend.Logic().Send("listener@example.org", "x");
@@ -194,17 +243,20 @@ int main(int argc, char** argv) {
        {"<b>Подкасты</b>", "1024 Kb", "0.9 beta", "https://example.org/podcasts.zip"}});
   online.frmAddonsUtil.Form().lvPlugins->selectRow(1);
   GrabModal("addons-util", [&] { online.frmAddonsUtil.exec(); });
-  // The login window asks the settings for remembered values when shown: the first use
-  // warns about them, and that box comes first.
-  GrabModal("authorize-warning", [&] {
-    QTimer::singleShot(1200, [] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        Grab(modal->frameGeometry(), "authorize");
-        modal->close();
-      }
+  // The login window as a first use shows it (nothing remembered, nothing to warn of),
+  // then with a remembered password that does not decrypt: the warning over it.
+  GrabModal("authorize", [&] { online.frmAuthorize.exec(); });
+  main_window.Settings().WriteConfigValue(kalvira::settings::kPassword, "damaged");
+  QTimer::singleShot(600, [] {
+    GrabBox("authorize-warning");
+    QTimer::singleShot(300, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    online.frmAuthorize.exec();
   });
+  online.frmAuthorize.exec();
+  // The plug-in list asked for while a login is unfinished: the box over the cabinet.
+  GrabBoxOver("zamra-store-box", online.frmZamraStore,
+              [&] { online.frmZamraStore.Form().btnS1->click(); });
 
   return failures == 0 ? 0 : 1;
 }

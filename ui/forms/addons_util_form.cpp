@@ -20,12 +20,13 @@ QTableWidgetItem* Cell(const std::string& text) {
 
 }  // namespace
 
-TfrmAddonsUtil::TfrmAddonsUtil(TMyQuery& dnvjhe, IShell& shell, ErrorReporter report,
-                               QWidget* parent)
+TfrmAddonsUtil::TfrmAddonsUtil(TMyQuery& dnvjhe, IShell& shell, const TSettingsFiles& settings,
+                               ErrorReporter report, QWidget* parent)
     : ui::TSkinnedDialog(parent),
       form_(std::make_unique<Ui::TfrmAddonsUtil>()),
       dnvjhe_(dnvjhe),
       shell_(shell),
+      settings_(settings),
       report_(std::move(report)) {
   setObjectName("frmAddonsUtil");
   form_->setupUi(ClientArea());
@@ -77,7 +78,7 @@ void TfrmAddonsUtil::spSkinButton1Click() {
   const QList<QTableWidgetItem*> selected = form_->lvPlugins->selectedItems();
   if (selected.isEmpty()) return;
   const QTableWidgetItem* caption = form_->lvPlugins->item(selected.front()->row(), 0);
-  shell_.OpenUrl(caption->data(kLinkRole).toString().toStdString());
+  InstallPlugin(caption->data(kLinkRole).toString().toStdString(), shell_, settings_);
 }
 
 }  // namespace kalvira

@@ -1,6 +1,6 @@
 // TfrmAddonsUtil, "Обзор плагинов": the plug-ins the service offers, read afresh at every
-// opening; "Установить" hands the selected item's link to the shell. Created at start,
-// opened modally by the cabinet.
+// opening; "Установить" hands the selected item's link to the shell when it is a web
+// address (InstallPlugin). Created at start, opened modally by the cabinet.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -23,9 +23,10 @@ class TfrmAddonsUtil : public ui::TSkinnedDialog {
   Q_OBJECT
 
  public:
-  // `dnvjhe` (the service's login and plug-in query) and `shell` must outlive the window;
-  // `report` is the general error report.
-  TfrmAddonsUtil(TMyQuery& dnvjhe, IShell& shell, ErrorReporter report, QWidget* parent = nullptr);
+  // `dnvjhe` (the service's login and plug-in query), `shell` and `settings` (the error
+  // log of refused links) must outlive the window; `report` is the general error report.
+  TfrmAddonsUtil(TMyQuery& dnvjhe, IShell& shell, const TSettingsFiles& settings,
+                 ErrorReporter report, QWidget* parent = nullptr);
   ~TfrmAddonsUtil() override;
 
   // Empties the list, reads the table and shows the window modally. When the table
@@ -44,6 +45,7 @@ class TfrmAddonsUtil : public ui::TSkinnedDialog {
   std::unique_ptr<Ui::TfrmAddonsUtil> form_;
   TMyQuery& dnvjhe_;
   IShell& shell_;
+  const TSettingsFiles& settings_;
   ErrorReporter report_;
 };
 

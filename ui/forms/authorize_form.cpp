@@ -27,8 +27,10 @@ TfrmAuthorize::TfrmAuthorize(TMyQuery& dnvjhe, const TSettingsFiles& settings, I
 
 TfrmAuthorize::~TfrmAuthorize() = default;
 
-void TfrmAuthorize::showEvent(QShowEvent* event) {
-  ui::TSkinnedDialog::showEvent(event);
+void TfrmAuthorize::setVisible(bool visible) {
+  const bool showing = visible && !isVisible();
+  ui::TSkinnedDialog::setVisible(visible);
+  if (!showing) return;
   const TLogin::Remembered remembered = login_.WindowShown();
   if (remembered.username)
     form_->editUsername->setText(QString::fromStdString(*remembered.username));

@@ -37,8 +37,10 @@ class TfrmAuthorize : public ui::TSkinnedDialog {
 
   Ui::TfrmAuthorize& Form() { return *form_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
+ public:
+  // Showing fills the fields with the remembered values once the window is on the screen,
+  // so that a warning about them opens over this window, not over the one that opened it.
+  void setVisible(bool visible) override;
 
  private:
   void LoginToService();

@@ -8,7 +8,7 @@
 namespace kalvira {
 
 TfrmFilename::TfrmFilename(IShell& shell, std::function<std::string()> current_file,
-                           QWidget* parent)
+                           ErrorReporter report, QWidget* parent)
     : ui::TSkinnedDialog(parent),
       form_(std::make_unique<Ui::TfrmFilename>()),
       shell_(shell),
@@ -18,7 +18,8 @@ TfrmFilename::TfrmFilename(IShell& shell, std::function<std::string()> current_f
   SetClientSize(341, 102);
   SetCaption(ClientArea()->windowTitle());
   SetCaptionButtons(ui::kNoCaptionButtons);
-  connect(form_->spSkinButton1, &QPushButton::clicked, this, [this] { spSkinButton1Click(); });
+  connect(form_->spSkinButton1, &QPushButton::clicked, this,
+          Reported(std::move(report), [this](bool) { spSkinButton1Click(); }));
   connect(form_->spSkinButton2, &QPushButton::clicked, this, [this] { accept(); });
 }
 

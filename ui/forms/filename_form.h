@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/desktop_services.h"
+#include "ui/forms/form_errors.h"
 #include "ui/skinned_form.h"
 
 namespace Ui {
@@ -22,8 +23,10 @@ class TfrmFilename : public ui::TSkinnedDialog {
   Q_OBJECT
 
  public:
-  // `current_file` gives the radio's current file (FileName of MP3In1) at every show.
-  TfrmFilename(IShell& shell, std::function<std::string()> current_file, QWidget* parent = nullptr);
+  // `current_file` gives the radio's current file (FileName of MP3In1) at every show;
+  // `report` (the general error report) gets what "Обзор" raises.
+  TfrmFilename(IShell& shell, std::function<std::string()> current_file, ErrorReporter report = {},
+               QWidget* parent = nullptr);
   ~TfrmFilename() override;
 
   Ui::TfrmFilename& Form() { return *form_; }

@@ -20,10 +20,15 @@ std::u32string Ucs4(const QString& text) {
   return out;
 }
 
-// Keys that produce no character (arrows, Home, Delete, function keys) move or delete
-// and are no typing: only the characters a key types are filtered.
-bool TypesCharacters(const QKeyEvent& key) {
-  return !key.text().isEmpty() && key.key() != Qt::Key_Delete;
+// Only a key that would put characters into the text is typing. Keys without characters
+// (arrows, Home, Delete, F8), keys of control characters (backspace, Tab, Enter, Esc) and
+// Ctrl or Meta combinations (select all, copy, paste, cut, undo; the edit never inserts
+// their characters) are commands and pass untouched: the edit and the window act on them.
+bool TypesText(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers();
+  const bool command_chord =
+      (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier);
+  return !command_chord && EntersText(Ucs4(key.text()));
 }
 
 // Paste, drops and the middle-button selection reach the edit without a key press; they
@@ -33,7 +38,7 @@ class TMessageValidator : public QValidator {
   TMessageValidator(const TMessageSend& logic, QObject* parent)
       : QValidator(parent), logic_(logic) {}
   State validate(QString& input, int&) const override {
-    return logic_.KeyPasses(Ucs4(input)) ? Acceptable : Invalid;
+    return logic_.TextPasses(Ucs4(input)) ? Acceptable : Invalid;
   }
 
  private:
@@ -84,7 +89,7 @@ bool TfrmMessageSend::eventFilter(QObject* watched, QEvent* event) {
       form_->isSA->setChecked(true);
       form_->editMessage->setMaxLength(static_cast<int>(logic_.MaxLength()));
     }
-    if (TypesCharacters(key) && !logic_.KeyPasses(Ucs4(key.text()))) return true;  // swallowed
+    if (TypesText(key) && !logic_.KeyPasses(Ucs4(key.text()))) return true;  // swallowed
   }
   return ui::TSkinnedDialog::eventFilter(watched, event);
 }

@@ -17,8 +17,10 @@ class SimulatedSoundBuffer final : public RingSoundBuffer {
 
   SoundResult GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
     if (device_->fail_positions_.load()) return kSoundErrGeneric;
+    if (!device_->LostReason().empty()) return kSoundErrBufferLost;
     return RingSoundBuffer::GetCurrentPosition(play, write);
   }
+  std::string Fault() override { return device_->LostReason(); }
   SoundResult SetVolume(std::int32_t hundredths_db) override {
     if (device_->refuse_volume_.load()) return kSoundErrControlUnavail;
     const SoundResult result = RingSoundBuffer::SetVolume(hundredths_db);
@@ -149,7 +151,7 @@ void SimulatedSoundDevice::AdvanceClock(std::chrono::nanoseconds step) {
 void SimulatedSoundDevice::AdvanceLocked(std::int64_t step_ns) {
   const std::int64_t before = now_ns_;
   now_ns_ += step_ns;
-  if (buffer_ == nullptr || stall_ || !buffer_->playing()) return;
+  if (buffer_ == nullptr || stall_ || !lost_reason_.empty() || !buffer_->playing()) return;
   const std::int64_t rate = buffer_->format().samples_per_sec;
   // Frames are counted on the absolute time line, so many small steps play exactly as
   // many frames as one large one.
@@ -239,6 +241,16 @@ void SimulatedSoundDevice::RefuseVolume(bool refuse) {
 void SimulatedSoundDevice::Stall(bool stall) {
   MutexLock lock(mu_);
   stall_ = stall;
+}
+
+void SimulatedSoundDevice::Lose(const std::string& reason) {
+  MutexLock lock(mu_);
+  lost_reason_ = reason;
+}
+
+std::string SimulatedSoundDevice::LostReason() {
+  MutexLock lock(mu_);
+  return lost_reason_;
 }
 
 SimulatedSoundDevice::BufferState SimulatedSoundDevice::buffer_state() {

@@ -1,7 +1,7 @@
 // A simulated sound device for tests: a clock the test steps and looping buffers whose
 // play position follows that clock exactly. What the buffers play is recorded, and the
 // device can misbehave on purpose (refuse to open, stall, fail position queries, refuse
-// the volume control).
+// the volume control, go away in the middle of a run).
 //
 // The output's sleeps go through this clock too. In kAdvanceClock mode a sleep moves the
 // clock on by its length at once, so a whole run takes no real time and is exactly
@@ -77,6 +77,10 @@ class SimulatedSoundDevice final : public SoundDevice {
   void RefuseVolume(bool refuse);
   // A stalled buffer keeps its play position however the clock moves.
   void Stall(bool stall);
+  // The device goes away: its buffer plays nothing more, position queries fail with
+  // kSoundErrBufferLost and the buffer's Fault() gives `reason`. An empty reason brings
+  // the device back.
+  void Lose(const std::string& reason);
 
   // Observation.
   struct BufferState {
@@ -103,6 +107,7 @@ class SimulatedSoundDevice final : public SoundDevice {
   SoundResult CreateBufferLocked(const WaveFormat& format, std::uint32_t size,
                                  std::unique_ptr<SoundBuffer>* buffer) EXCLUDES(mu_);
   void ForgetBuffer(SimulatedSoundBuffer* buffer) EXCLUDES(mu_);
+  std::string LostReason() EXCLUDES(mu_);
   void AdvanceLocked(std::int64_t step_ns) REQUIRES(mu_);
   // A sleep waits for the clock to reach its end.
   bool PendingSleeperLocked() REQUIRES(mu_);
@@ -118,6 +123,7 @@ class SimulatedSoundDevice final : public SoundDevice {
   SoundResult fail_set_format_ GUARDED_BY(mu_) = kSoundOk;
   SoundResult fail_buffer_ GUARDED_BY(mu_) = kSoundOk;
   bool stall_ GUARDED_BY(mu_) = false;
+  std::string lost_reason_ GUARDED_BY(mu_);
   SimulatedSoundBuffer* buffer_ GUARDED_BY(mu_) = nullptr;
   std::vector<std::uint8_t> played_ GUARDED_BY(mu_);
   std::vector<std::uint8_t> scratch_ GUARDED_BY(mu_);
