@@ -4,8 +4,12 @@
 # The program and kalvira-admin reach the front exactly as they reach one server: the same
 # URL form, the same accounts (mysql_native_password), the same SET NAMES cp1251.
 #
-#   scripts/service-cluster.sh start DIR [NODES]   starts NODES nodes (default 3) and the
-#                                                  front; prints the front's KALVIRA_SERVICE URL
+#   scripts/service-cluster.sh start DIR [NODES [KALVIRA_ADMIN]]
+#                                        starts NODES nodes (default 3) and the front, makes
+#                                        the service's tables and its listener account
+#                                        through the front with kalvira-admin (default: the
+#                                        release build's) and prints the program's
+#                                        KALVIRA_SERVICE URL: the listener account at the front
 #   scripts/service-cluster.sh stop DIR            stops everything start and revive-node
 #                                                  started, also after a failed start
 #   scripts/service-cluster.sh kill-node DIR N     kills node N (1 to NODES) with SIGKILL
@@ -21,9 +25,15 @@
 #   nodeN/mariadbd.pid, nodeN/launch.pid           its process, as the server and as we saw it
 #   haproxy.cfg, haproxy.pid, haproxy.log          the front
 #   haproxy.sock                                   the front's admin socket (status, tests)
-#   service.url                                    the URL start prints
+#   service.url                                    the URL start prints: the listener
+#                                                  account, for the program
 #   admin.url, nodeN.url                           the administrative account, through the
-#                                                  front and straight to node N
+#                                                  front (kalvira-admin, set-up) and
+#                                                  straight to node N
+#
+# Accounts, grants and the chat's trigger are made once, through the front, and reach
+# every node as Galera replicates statements that change them; start checks that every
+# node holds them before it prints the URL.
 #
 # The front's health check logs in to each node as kalvira_check (no password, no
 # privileges, only from 127.0.0.1) and asks for the node's Galera state. A node that is
@@ -33,7 +43,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: service-cluster.sh start DIR [NODES] | stop DIR | kill-node DIR N |" \
+  echo "usage: service-cluster.sh start DIR [NODES [KALVIRA_ADMIN]] | stop DIR | kill-node DIR N |" \
        "revive-node DIR N | status DIR" >&2
   exit 2
 }
@@ -41,11 +51,13 @@ usage() {
 cmd=${1:-}
 [ -n "$cmd" ] && [ -n "${2:-}" ] || usage
 dir=$(realpath -m "$2")
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 admin_user=kalvira_admin
 admin_password='Clu5ter-Adm1n'
 schema=kalvira
 check_user=kalvira_check
+listener_user=kalvira_listener
 provider=/usr/lib/galera/libgalera_smm.so
 # How long a node may take to start, join and catch up, in tenths of a second.
 node_deadline=1200
@@ -359,8 +371,10 @@ stop() {
 }
 
 start() {
-  local nodes=${1:-3} n client
+  local nodes=${1:-3} admin=${2:-$root/build/release/tools/kalvira-admin/kalvira-admin} n client
   [[ $nodes =~ ^[1-9][0-9]?$ ]] || usage
+  [ -x "$admin" ] || die "kalvira-admin not found at $admin: build it first (cmake --build --preset release)"
+  admin=$(realpath "$admin")
   [ -r "$provider" ] || die "$provider not found: galera-4 is not installed (scripts/install-deps.sh installs it)"
   find_program haproxy /usr/sbin/haproxy >/dev/null
   find_program socat >/dev/null
@@ -424,9 +438,56 @@ SQL
     echo "mysql://$admin_user:$admin_password@127.0.0.1:$(node_port "$n")/$schema" >"$dir/node$n.url"
   done
   echo "mysql://$admin_user:$admin_password@127.0.0.1:$front_port/$schema" >"$dir/admin.url"
-  cp "$dir/admin.url" "$dir/service.url"
+
+  # The service as an operator sets it up, through the front: the tables with the chat's
+  # rules, and the account the program connects with, which may do what the program does
+  # and nothing else.
+  local listener_password
+  listener_password=Listener-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  KALVIRA_SERVICE=$(cat "$dir/admin.url") "$admin" schema >/dev/null ||
+    die "kalvira-admin schema failed through the front"
+  printf '%s\n' "$listener_password" |
+    KALVIRA_SERVICE=$(cat "$dir/admin.url") "$admin" listener-account "$listener_user" >/dev/null ||
+    die "kalvira-admin listener-account failed through the front"
+  check_service_replicated
+  echo "mysql://$listener_user:$listener_password@127.0.0.1:$front_port/$schema" >"$dir/service.url"
   trap - EXIT
   cat "$dir/service.url"
+}
+
+# What node N holds of the service's security, in one line: whether the listener account
+# exists, digests of its table and column privileges, and of the chat's trigger. The read
+# waits until the node has applied everything the cluster committed before it
+# (wsrep_sync_wait), so a node that is merely behind is not taken for one that missed it.
+service_fingerprint() {
+  local grantee="'$listener_user'@'%'"
+  node_sql "$1" -e "SET SESSION wsrep_sync_wait = 1;
+    SELECT CONCAT_WS(' ',
+      (SELECT COUNT(*) FROM mysql.global_priv WHERE User = '$listener_user' AND Host = '%'),
+      (SELECT MD5(GROUP_CONCAT(CONCAT_WS('.', TABLE_NAME, PRIVILEGE_TYPE)
+                               ORDER BY TABLE_NAME, PRIVILEGE_TYPE))
+         FROM information_schema.TABLE_PRIVILEGES
+        WHERE GRANTEE = \"$grantee\" AND TABLE_SCHEMA = '$schema'),
+      (SELECT MD5(GROUP_CONCAT(CONCAT_WS('.', TABLE_NAME, COLUMN_NAME, PRIVILEGE_TYPE)
+                               ORDER BY TABLE_NAME, COLUMN_NAME, PRIVILEGE_TYPE))
+         FROM information_schema.COLUMN_PRIVILEGES
+        WHERE GRANTEE = \"$grantee\" AND TABLE_SCHEMA = '$schema'),
+      (SELECT MD5(CONCAT(DEFINER, ACTION_STATEMENT)) FROM information_schema.TRIGGERS
+        WHERE TRIGGER_SCHEMA = '$schema' AND TRIGGER_NAME = 'ut_messages_rules'))"
+}
+
+# Fails unless every node holds the listener account, its privileges and the chat's
+# trigger, the same on each.
+check_service_replicated() {
+  local n first="" print
+  for n in $(seq 1 "$(node_count)"); do
+    print=$(service_fingerprint "$n" 2>&1) || die "node $n cannot be asked for the service: $print"
+    [[ $print =~ ^1\ [0-9a-f]{32}\ [0-9a-f]{32}\ [0-9a-f]{32}$ ]] ||
+      die "node $n lacks the listener account, its privileges or the chat's rules: $print"
+    [ -z "$first" ] || [ "$print" = "$first" ] ||
+      die "node $n holds other privileges or rules than node 1: $print, not $first"
+    first=$print
+  done
 }
 
 node_argument() {
@@ -478,7 +539,7 @@ status() {
 }
 
 case "$cmd" in
-  start) start "${3:-}" ;;
+  start) start "${3:-}" "${4:-}" ;;
   stop) stop ;;
   kill-node) kill_node "${3:-}" ;;
   revive-node) revive_node "${3:-}" ;;

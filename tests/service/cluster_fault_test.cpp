@@ -1,5 +1,7 @@
 // The service as a cluster under faults, through the program's own client: one cluster
-// of three nodes behind the front (scripts/service-cluster.sh) for the suite.
+// of three nodes behind the front (scripts/service-cluster.sh) for the suite, whose
+// listeners connect with the listener account the program uses; set-up and the checks
+// read the nodes with the administrative account.
 //
 // A node dies: six listeners, each with a connection of its own made the program's way
 // (the service settings, the program's statements through TServiceDatabase), fetch the
@@ -33,7 +35,6 @@
 
 #include "dbclient/my_errors.h"
 #include "online/service_database.h"
-#include "online/service_schema.h"
 #include "online/service_statements.h"
 #include "tests/service/service_cluster.h"
 
@@ -148,23 +149,12 @@ class Listener {
   std::atomic<long> successes_{0};
 };
 
-// One connection straight to node `n` with the administrative account.
-void ConnectToNode(const testing::ServiceCluster& cluster, int n, TMyConnection& connection) {
-  const ServiceUrl url = cluster.NodeUrl(n);
-  connection.SetServer(url.host);
-  connection.SetPort(url.port);
-  connection.SetUsername(url.user);
-  connection.SetPassword(url.password);
-  connection.SetDatabase(url.schema);
-  connection.Options().SetCharset("cp1251");
-}
-
 // user and message of every row of ut_messages on node `n`, read after the node has
 // applied everything the cluster committed before the read; `ids` gets the ids in order.
 std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::ServiceCluster& c,
                                                               int n, std::string* ids) {
   TMyConnection connection;
-  ConnectToNode(c, n, connection);
+  testing::ConnectTo(c.NodeUrl(n), connection);
   TMyQuery query;
   query.SetConnection(&connection);
   TServiceDatabase::Run(query, "SET SESSION wsrep_sync_wait = 1");
@@ -179,21 +169,16 @@ std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::Ser
 
 class ClusterFaultTest : public ::testing::Test {
  protected:
-  // One cluster for the suite, with the service's tables made through the front as
-  // kalvira-admin makes them.
+  // One cluster for the suite; its start made the service's tables and the listener
+  // account through the front with kalvira-admin.
   // Every connection through the front is made as the program makes it, through the
-  // service settings: KALVIRA_SERVICE names the front for the whole suite, set before any
-  // thread starts and never changed while one runs.
+  // service settings: KALVIRA_SERVICE names the front and the listener account for the
+  // whole suite, set before any thread starts and never changed while one runs.
   static void SetUpTestSuite() {
     if (!testing::ServiceCluster::Unavailable().empty()) return;
     cluster_ = new testing::ServiceCluster(kNodes);
     if (!cluster_->Started()) return;
     setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
-    TServiceDatabase admin;
-    admin.Configure();
-    for (const std::string& sql : ServiceSchemaStatements()) {
-      TServiceDatabase::Run(admin.dfqup, sql);
-    }
   }
   static void TearDownTestSuite() {
     delete cluster_;
@@ -213,9 +198,11 @@ testing::ServiceCluster* ClusterFaultTest::cluster_ = nullptr;
 TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
   testing::ServiceCluster& cluster = *cluster_;
   {
-    TServiceDatabase admin;
-    admin.Configure();
-    TServiceDatabase::Run(admin.dfqup, "DELETE FROM ut_messages");
+    TMyConnection admin;
+    testing::ConnectTo(cluster.AdminUrl(), admin);
+    TMyQuery query;
+    query.SetConnection(&admin);
+    TServiceDatabase::Run(query, "DELETE FROM ut_messages");
   }
   std::vector<std::unique_ptr<Listener>> listeners;
   for (int i = 0; i < kListeners; ++i) listeners.push_back(std::make_unique<Listener>(i + 1));
@@ -373,7 +360,7 @@ TEST_F(ClusterFaultTest, TheFrontTakesADesynchronisedNodeOutAndBack) {
   for (const auto& [node, db] : on) threads[node] = db->dbfncn.ThreadId();
 
   TMyConnection operator_connection;
-  ConnectToNode(cluster, kDesynced, operator_connection);
+  testing::ConnectTo(cluster.NodeUrl(kDesynced), operator_connection);
   TMyQuery operator_query;
   operator_query.SetConnection(&operator_connection);
   const auto front_sees = [&](const std::string& state) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The real program through the cluster's front (scripts/service-cluster.sh): kalvira-admin
-# sets the service up through the front; kalvira runs under Xvfb with KALVIRA_SERVICE
-# naming the front and its update check opens its one connection. The node holding that
+# The real program through the cluster's front (scripts/service-cluster.sh), whose start
+# made the tables and the listener account with kalvira-admin: kalvira-admin, on the
+# administrative account, fills the service through the front; kalvira runs under Xvfb
+# with KALVIRA_SERVICE naming the front and the listener account, and its update check
+# opens its one connection. The node holding that
 # connection is killed with SIGKILL. The next chat fetch then takes the feed's own failure
 # path (one error-log entry, the feed off for the run); the login, clicked through the
 # windows, reconnects through the front to a live node and succeeds, and a message sent
@@ -67,11 +69,13 @@ wait_for() {
 }
 
 # --- the service, set up through the front with kalvira-admin --------------------------
-url=$("$source_dir/scripts/service-cluster.sh" start "$cluster" 3) || fail "the cluster did not start"
-export KALVIRA_SERVICE=$url
+url=$("$source_dir/scripts/service-cluster.sh" start "$cluster" 3 "$admin") ||
+  fail "the cluster did not start"
+# kalvira-admin on the administrative account; the program gets the listener's URL below.
+export KALVIRA_SERVICE
+KALVIRA_SERVICE=$(cat "$cluster/admin.url")
 address=listener@kalvira.example.org
 password='Пароль-1'
-"$admin" schema >/dev/null || fail "kalvira-admin schema through the front"
 printf '%s\n' "$password" | "$admin" user add "$address" - >/dev/null || fail "kalvira-admin user add"
 "$admin" message post "Радио" "Добро пожаловать в эфир!" >/dev/null || fail "kalvira-admin message post"
 # The program's own version: the update check finds nothing newer and the program runs on.
@@ -112,11 +116,13 @@ log() {
 }
 log_entries() { log | grep -c -F "$1" || true; }
 
-(cd "$folder" && KALVIRA_PROGRAM_DIR=$folder/ KALVIRA_AUDIO_OUT=none QT_QPA_PLATFORM=xcb \
+# No sound card here: the radio records what it plays.
+(cd "$folder" && KALVIRA_SERVICE=$url KALVIRA_PROGRAM_DIR=$folder/ \
+  KALVIRA_AUDIO_OUT=wav:$folder/radio.wav QT_QPA_PLATFORM=xcb \
   exec "$kalvira" 2>"$folder/stderr.log") &
 program_pid=$!
 
-# The node of the program's connection: the one whose process list shows the service
+# The node of the program's connection: the one whose process list shows the listener
 # account (no other client of that account is connected now).
 program_node() {
   local n user

@@ -33,6 +33,15 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
+void ConnectTo(const ServiceUrl& url, TMyConnection& connection) {
+  connection.SetServer(url.host);
+  connection.SetPort(url.port);
+  connection.SetUsername(url.user);
+  connection.SetPassword(url.password);
+  connection.SetDatabase(url.schema);
+  connection.Options().SetCharset("cp1251");
+}
+
 std::string ServiceCluster::Unavailable() {
   if (!std::filesystem::exists(kGaleraProvider)) {
     return std::string("galera-4 is not installed (no ") + kGaleraProvider +
@@ -48,8 +57,12 @@ std::string ServiceCluster::Unavailable() {
 }
 
 ServiceCluster::ServiceCluster(int nodes) : dir_(temp_.File("cluster")) {
-  const auto url =
-      RunCommand(Script("start " + ShellQuote(dir_) + " " + std::to_string(nodes)) + " 2>&1");
+  const char* build = std::getenv("KALVIRA_BUILD_DIR");
+  const std::string admin =
+      std::string(build != nullptr ? build : ".") + "/tools/kalvira-admin/kalvira-admin";
+  const auto url = RunCommand(
+      Script("start " + ShellQuote(dir_) + " " + std::to_string(nodes) + " " + ShellQuote(admin)) +
+      " 2>&1");
   if (!url) return;
   url_ = Trimmed(*url);
   // The script may say more on its error output; the URL is its last line.
@@ -62,9 +75,19 @@ ServiceCluster::~ServiceCluster() {
   RunCommand(Script("stop " + ShellQuote(dir_)));
 }
 
+ServiceUrl ServiceCluster::AdminUrl() const {
+  return ParseServiceUrl(Trimmed(ReadFileBytes(dir_ + "/admin.url"))).value_or(ServiceUrl{});
+}
+
 ServiceUrl ServiceCluster::NodeUrl(int n) const {
   const std::string text = Trimmed(ReadFileBytes(dir_ + "/node" + std::to_string(n) + ".url"));
   return ParseServiceUrl(text).value_or(ServiceUrl{});
+}
+
+ServiceUrl ServiceCluster::ListenerNodeUrl(int n) const {
+  ServiceUrl url = ParseServiceUrl(url_).value_or(ServiceUrl{});
+  url.port = NodeUrl(n).port;
+  return url;
 }
 
 bool ServiceCluster::KillNode(int n) {

@@ -1,6 +1,7 @@
 // A service cluster for one test: scripts/service-cluster.sh started in a temporary
-// folder (MariaDB nodes joined by Galera behind an HAProxy front, all on 127.0.0.1) and
-// stopped again when the object goes, whatever the test did.
+// folder (MariaDB nodes joined by Galera behind an HAProxy front, all on 127.0.0.1, the
+// service's tables and its listener account made through the front by the build's
+// kalvira-admin) and stopped again when the object goes, whatever the test did.
 //
 // Threads: the test thread only.
 #pragma once
@@ -8,9 +9,14 @@
 #include <string>
 
 #include "base/service_url.h"
+#include "dbclient/my_connection.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira::testing {
+
+// Sets `connection` to `url` (a node or the front), Windows-1251 as the program's own
+// connection; it connects with its first statement.
+void ConnectTo(const ServiceUrl& url, TMyConnection& connection);
 
 class ServiceCluster {
  public:
@@ -25,10 +31,14 @@ class ServiceCluster {
   ServiceCluster& operator=(const ServiceCluster&) = delete;
 
   bool Started() const { return started_; }
-  // The front's URL as start printed it, and the administrative account straight to node
-  // `n` (1-based).
+  // The front's URL as start printed it: the listener account, which the program
+  // connects with.
   const std::string& Url() const { return url_; }
+  // The administrative account through the front, for set-up and checks.
+  ServiceUrl AdminUrl() const;
+  // Straight to node `n` (1-based), on the administrative account or the listener's.
   ServiceUrl NodeUrl(int n) const;
+  ServiceUrl ListenerNodeUrl(int n) const;
 
   // The script's kill-node and revive-node; false (and a test failure) when it failed.
   bool KillNode(int n);
