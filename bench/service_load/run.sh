@@ -5,18 +5,25 @@
 #            (scripts/test-db.sh: its own data folder, loopback, a free port);
 #   cluster  three MariaDB nodes joined by Galera behind the HAProxy front
 #            (scripts/service-cluster.sh), the listeners connecting to the front.
-# Each holds the service's tables and 1000 chat messages; the same simulated listeners
-# on the same clock run against each. Every server's connection limit is raised for the
-# run, since every listener keeps a connection.
+# Each holds the service's tables with the chat's rules and 1000 chat messages, set up by
+# kalvira-admin on the administrative account; the simulated listeners connect with the
+# listener account, as the program does, and the same listeners on the same clock run
+# against each. Every server's connection limit is raised for the run, since every
+# listener keeps a connection.
 #
 #   bench/service_load/run.sh path/to/service_load_bench [SECONDS_PER_LEVEL] [MAX_LISTENERS]
-# KALVIRA_LOAD_SERVICES chooses what runs (default "server cluster").
-# Build the binary first: cmake --preset bench && cmake --build --preset bench
+# KALVIRA_LOAD_SERVICES chooses what runs (default "server cluster"); KALVIRA_ADMIN the
+# kalvira-admin program (default: the one built beside the benchmark).
+# Build both first: cmake --preset bench &&
+#   cmake --build --preset bench --target service_load_bench kalvira-admin
 set -euo pipefail
 
 bench=$(realpath "${1:?usage: run.sh path/to/service_load_bench [SECONDS] [MAX_LISTENERS]}")
 shift
 root=$(cd "$(dirname "$0")/../.." && pwd)
+admin=${KALVIRA_ADMIN:-$(dirname "$bench")/../../tools/kalvira-admin/kalvira-admin}
+[ -x "$admin" ] || { echo "run.sh: kalvira-admin not found at $admin; build it first" >&2; exit 1; }
+admin=$(realpath "$admin")
 dir=$(mktemp -d /tmp/kalvira-loadbench.XXXXXX)
 cleanup() {
   "$root/scripts/test-db.sh" stop "$dir/db" >/dev/null 2>&1 || true
@@ -28,7 +35,8 @@ trap cleanup EXIT
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 echo "server: $(mariadbd --version 2>/dev/null || /usr/sbin/mariadbd --version), $(nproc) cores"
 
-# The tables and 1000 messages through URL; the connection limit raised on each socket.
+# 1000 messages through ADMIN_URL, on tables that exist; the connection limit raised on
+# each socket.
 prepare() {
   local url=$1 sock rest user password host port schema
   shift
@@ -41,17 +49,21 @@ prepare() {
   password=${rest%%@*}; rest=${rest#*@}
   host=${rest%%:*}; rest=${rest#*:}
   port=${rest%%/*}; schema=${rest#*/}
-  local client=(mariadb --no-defaults --protocol=TCP -h "$host" -P "$port" -u "$user" "-p$password")
-  "${client[@]}" --default-character-set=utf8mb4 "$schema" <"$root/online/service_schema.sql"
-  "${client[@]}" "$schema" -e "INSERT INTO ut_messages (user, message)
-    SELECT CONCAT('listener', seq), CONCAT('message number ', seq, ' from the radio chat')
-    FROM seq_1_to_1000;"
+  mariadb --no-defaults --protocol=TCP -h "$host" -P "$port" -u "$user" "-p$password" "$schema" \
+    -e "INSERT INTO ut_messages (user, message)
+        SELECT CONCAT('listener', seq), CONCAT('message number ', seq, ' from the radio chat')
+        FROM seq_1_to_1000;"
 }
 
 run_server() {
-  local url
-  url=$("$root/scripts/test-db.sh" start "$dir/db")
-  prepare "$url" "$dir/db/mariadbd.sock"
+  local admin_url url password
+  admin_url=$("$root/scripts/test-db.sh" start "$dir/db")
+  # The service as the cluster's start sets it up: the tables, then the listener account.
+  KALVIRA_SERVICE=$admin_url "$admin" schema >/dev/null
+  password=Listener-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  printf '%s\n' "$password" | KALVIRA_SERVICE=$admin_url "$admin" listener-account kalvira_listener >/dev/null
+  url="mysql://kalvira_listener:$password@${admin_url##*@}"
+  prepare "$admin_url" "$dir/db/mariadbd.sock"
   echo "== one server"
   "$bench" "$url" "$@" --watch "server=$(cat "$dir/db/mariadbd.pid")" | tee "$dir/server.out"
   "$root/scripts/test-db.sh" stop "$dir/db"
@@ -59,8 +71,8 @@ run_server() {
 
 run_cluster() {
   local url n pids="" nodes=()
-  url=$("$root/scripts/service-cluster.sh" start "$dir/cluster" 3)
-  prepare "$url" "$dir"/cluster/node{1,2,3}/mariadbd.sock
+  url=$("$root/scripts/service-cluster.sh" start "$dir/cluster" 3 "$admin")
+  prepare "$(cat "$dir/cluster/admin.url")" "$dir"/cluster/node{1,2,3}/mariadbd.sock
   for n in 1 2 3; do
     pids+="${pids:+,}$(cat "$dir/cluster/node$n/mariadbd.pid")"
     nodes+=(--node "$(cat "$dir/cluster/node$n.url")")

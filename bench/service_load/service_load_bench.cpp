@@ -244,10 +244,10 @@ Level Run(int listeners, std::chrono::seconds length, const std::vector<Watched>
       const auto before = Clock::now();
       try {
         query.SetActive(false);
-        // Each message from a listener of its own, as the chat's wait allows one nick
-        // one message a minute.
+        // Each message under a nick of its own, as the chat's wait allows one nick one
+        // message a minute (the run's own nicks, none of the rows it starts with).
         const std::string number = std::to_string(++messages);
-        query.SetSQL("INSERT INTO ut_messages (user, message) VALUES ('listener" + number +
+        query.SetSQL("INSERT INTO ut_messages (user, message) VALUES ('writer" + number +
                      "', 'message " + number + " of the load run')");
         query.Execute();
         insert_latencies.push_back(
