@@ -17,9 +17,9 @@ packages=(
   # transfer (mariabackup, streamed with socat) and the HAProxy front, whose admin socket
   # socat also reads
   galera-4 mariadb-backup socat haproxy
-  # the program test through the cluster clicks its windows under Xvfb (whose xvfb-run
-  # needs xauth)
-  xdotool xauth
+  # the program test through the cluster clicks its windows under Xvfb (with xdotool,
+  # below; xvfb-run needs xauth)
+  xauth
   # tag writers the scan tests tag real files with
   id3v2 eyed3
   # the desktop: the fonts the windows are measured in, a session bus and a media
