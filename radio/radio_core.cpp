@@ -8,9 +8,11 @@
 #include "audio/sound_device.h"
 #include "base/cp1251.h"
 #include "base/exception.h"
+#include "base/quote.h"
 #include "radio/list_file.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "settings/log_texts.h"
+#include "settings/settings_keys.h"
 
 namespace kalvira {
 
@@ -41,16 +43,6 @@ std::uint64_t ClockSeed() {
 }
 
 }  // namespace
-
-std::string QuotedPath(std::string_view path) {
-  std::string out = "'";
-  for (const char c : path) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
 
 std::string NowPlayingMarkup(std::string_view station, std::string_view artist,
                              std::string_view track) {
@@ -141,7 +133,7 @@ void TRadioCore::PlayRandomTrack() {
   } catch (const Exception&) {
     // The run has started and ends by itself if the file is unusable; the listener needs
     // no box for it.
-    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(path)));
+    settings_.LogError(log_texts::UnreadableFile(path));
     return;
   }
   if (artist.empty()) return;
@@ -262,7 +254,7 @@ void TRadioCore::ShowNowPlaying() {
   } catch (const Exception&) {
     // The file went away or cannot be read any more: logged as a track start logs it;
     // the radio plays on and no box interrupts the listener.
-    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(CurrentFile())));
+    settings_.LogError(log_texts::UnreadableFile(CurrentFile()));
     return;
   }
   if (artist.empty()) {

@@ -31,7 +31,7 @@
 #include "audio/dx_audio_out.h"
 #include "audio/mp3_in.h"
 #include "platform/desktop_services.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 
@@ -43,7 +43,6 @@ inline constexpr std::string_view kMissingList = "Отсутствует лис�
 inline constexpr std::string_view kNothingToPlay = "К сожалению данных для воспоизведения нет";
 inline constexpr std::string_view kFileMissingBefore = "К сожалению файл ";
 inline constexpr std::string_view kFileMissingAfter = " недоступен";
-inline constexpr std::string_view kUnreadableFile = "Не возможно прочитать музыкальный файл ";
 inline constexpr std::string_view kNoTags =
     "<font color=\"red\">Ошибка, к сожалению файл не поддерживает ID3 теги</font>";
 inline constexpr std::string_view kVoteCounted = "Ваш голос учтен";
@@ -66,9 +65,6 @@ inline constexpr std::string_view kSilentRunsNoticeAfter =
 inline constexpr std::string_view kTryAgainNotice =
     "Выберите станцию или нажмите \">\", чтобы попробовать снова.";
 }  // namespace radio_texts
-
-// `path` in single quotes, every single quote inside it doubled: how the log names files.
-std::string QuotedPath(std::string_view path);
 
 // The alert text of a track: <b>STATION</b> - Artist<br>Track.
 std::string NowPlayingMarkup(std::string_view station, std::string_view artist,

@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "platform/desktop_services.h"
-#include "radio/settings_files.h"
 #include "scan/drives.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 

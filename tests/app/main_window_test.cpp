@@ -21,7 +21,7 @@
 #include "audio/sound_device.h"
 #include "desktop/main_window_controls.h"
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"

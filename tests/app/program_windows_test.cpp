@@ -18,7 +18,7 @@
 
 #include "app/error_report.h"
 #include "base/exception.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "ui_addons_util_form.h"
 #include "ui_authorize_form.h"

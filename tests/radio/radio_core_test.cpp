@@ -16,8 +16,8 @@
 #include "audio/sound_device.h"
 #include "base/sync_call.h"
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "settings/settings_keys.h"
 #include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 

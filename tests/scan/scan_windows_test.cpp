@@ -11,7 +11,7 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "audio/sound_device.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "tests/scan/scan_fixture.h"
 #include "ui/forms/genre_list_form.h"

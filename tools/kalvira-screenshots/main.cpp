@@ -17,7 +17,7 @@
 #include "app/kalvira_application.h"
 #include "app/main_window.h"
 #include "app/program_windows.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "ui/fonts.h"
 #include "ui/forms/filename_form.h"
 #include "ui/forms/genre_list_form.h"
