@@ -141,9 +141,9 @@ class TRadioCore {
   // The pause button: pauses when a press pauses, else resumes; then a press does the
   // other. Stopped by a failure, it tries again instead.
   void PauseOrPlay();
-  // The pause button's state, which its caption shows: true while a press resumes (">"),
-  // false while it pauses ("| |"). It keeps its own count: a run that ends while paused
-  // leaves it at "resume".
+  // The pause button's state, which its caption shows: true while a press resumes, false
+  // while it pauses. It keeps its own count: a run that ends while paused leaves it at
+  // "resume".
   bool PauseButtonResumes() const { return resume_offered_; }
   // Stopped after a device failure or too many silent runs, until the next play command.
   bool StoppedByFailure() const { return stopped_by_failure_; }
