@@ -1,19 +1,22 @@
-// Kalvira's main routine: the application with its title, the nine windows created once
-// in their fixed order with the main window first, and the message loop. The windows live
-// until the process ends; they are only shown and hidden.
+// Kalvira's main routine: the application with its title, the core (the settings, the
+// radio, the scan, the service database), the nine windows created once in their fixed
+// order with the main window first, the desktop's media controls over the radio, and the
+// message loop. The core and the windows live until the process ends; the windows are
+// only shown and hidden.
 #include <QDBusConnection>
 #include <cstdio>
 #include <string>
 
 #include "app/error_report.h"
 #include "app/kalvira_application.h"
+#include "app/kalvira_core.h"
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/program_exit.h"
 #include "app/program_windows.h"
 #include "desktop/desktop_entry.h"
-#include "desktop/main_window_controls.h"
 #include "desktop/mpris_service.h"
+#include "desktop/radio_media_controls.h"
 #include "desktop/show_requests.h"
 #include "platform/program_dir.h"
 #include "platform/single_instance.h"
@@ -38,12 +41,16 @@ int main(int argc, char** argv) {
   app.setWindowIcon(kalvira::ui::ProgramIcon());
   kalvira::ui::UseProgramFont();
 
-  kalvira::TfrmKalviraMain frmKalviraMain({});
-  kalvira::SetErrorReportBox(&frmKalviraMain.MessageBox());
-  kalvira::TProgramWindowSet windows(frmKalviraMain,
-                                     [&] { return frmKalviraMain.Radio().CurrentFile(); });
-  // Media keys and the desktop's media controls; nothing without a session bus.
-  kalvira::desktop::TMainWindowControls media_controls(frmKalviraMain);
+  kalvira::TKalviraCore core({});
+  kalvira::SetErrorReportBox(&core.MessageBox());
+  kalvira::TfrmKalviraMain frmKalviraMain(core);
+  kalvira::TProgramWindowSet windows(core, frmKalviraMain);
+  // Media keys and the desktop's media controls; nothing without a session bus. Raise is
+  // the tray's restore, Quit the close button's immediate end.
+  kalvira::desktop::TRadioMediaControls media_controls(
+      core.Radio(), {.raise = [&] { frmKalviraMain.RestoreFromTray(); },
+                     .quit = [&] { core.Terminate(0); },
+                     .report = &kalvira::ReportError});
   kalvira::desktop::TMprisService mpris(media_controls, kalvira::desktop::kDesktopEntryId);
   mpris.Register(QDBusConnection::sessionBus());
   std::string show_error;

@@ -12,20 +12,16 @@
 
 #include "app/error_report.h"
 #include "app/main_window_texts.h"
-#include "app/program_exit.h"
 #include "online/chat_feed.h"
 #include "online/update_check.h"
-#include "platform/program_dir.h"
 #include "radio/list_file.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
-#include "ui/desktop_shell.h"
+#include "settings/settings_keys.h"
 #include "ui/forms/chat_form.h"
 #include "ui/forms/filename_form.h"
 #include "ui/forms/message_send_form.h"
 #include "ui/forms/zamra_store_form.h"
 #include "ui/image_list.h"
-#include "ui/qt_beeper.h"
 #include "ui/skin.h"
 #include "ui/skin_codec.h"
 #include "ui_main_window.h"
@@ -54,16 +50,13 @@ QByteArray PictureFormat(const std::string& path) {
 
 }  // namespace
 
-TfrmKalviraMain::TfrmKalviraMain(Options options)
-    : program_dir_(options.program_dir.empty() ? ::kalvira::ProgramDir() : options.program_dir),
-      settings_(program_dir_),
+TfrmKalviraMain::TfrmKalviraMain(TKalviraCore& core, Options options)
+    : core_(core),
+      radio_(core.Radio()),
+      settings_(core.Settings()),
       form_(std::make_unique<Ui::TfrmKalviraMain>()),
-      own_shell_(options.shell != nullptr ? nullptr : std::make_unique<ui::TDesktopShell>()),
-      shell_(options.shell != nullptr ? options.shell : own_shell_.get()),
-      msgDialogFull_(this),
-      message_box_(options.message_box != nullptr ? options.message_box : &msgDialogFull_),
-      terminate_(options.terminate ? std::move(options.terminate)
-                                   : [](int code) { ExitProgramNow(code); }),
+      tray_(this),
+      tmrOnlineChat_(this),
       tray_available_(options.tray_available ? std::move(options.tray_available) : [] {
         return QSystemTrayIcon::isSystemTrayAvailable();
       }) {
@@ -72,6 +65,7 @@ TfrmKalviraMain::TfrmKalviraMain(Options options)
   SetClientSize(437, 171);
   SetCaption(Q(main_texts::kCaption));
   SetCaptionButtons(ui::kRollUp | ui::kMinimizeToTray);
+  CaptionBar()->SetButtonHints(Q(main_texts::kRollUpHint), Q(main_texts::kMinimizeToTrayHint));
   setWindowIcon(ui::ProgramIcon());
   setMouseTracking(true);
   form_->Label1->setText(Q(main_texts::kSiteLabel) + Q(main_texts::kSiteAddress));
@@ -79,38 +73,25 @@ TfrmKalviraMain::TfrmKalviraMain(Options options)
   form_->gpbIdent->installEventFilter(this);
   form_->bkgImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  // The pop-up never covers the tool bar: the close button stays within reach.
-  alert_.KeepClearOf(this);
-  if (options.notice == nullptr) own_notice_ = std::make_unique<ui::TNoticeBox>(this);
-  TRadioCore::Options radio_options;
-  radio_options.device = options.device;
-  radio_options.start_wait = options.start_wait;
-  radio_options.notice = options.notice != nullptr ? options.notice : own_notice_.get();
-  radio_ = std::make_unique<TRadioCore>(program_dir_, settings_, alert_, *message_box_,
-                                        std::move(radio_options));
-  radio_->SetOnCaptionChanged([this] { ShowPauseCaption(); });
-  if (options.beeper == nullptr) own_beeper_ = std::make_unique<ui::TQtBeeper>();
-  TMusicScan::Options scan_options;
-  scan_options.drives = std::move(options.drives);
-  scan_ = std::make_unique<TMusicScan>(program_dir_, settings_,
-                                       options.beeper != nullptr ? *options.beeper : *own_beeper_,
-                                       *message_box_, scan_windows_, std::move(scan_options));
+  // The core's boxes of this window's commands open over it, its notice above it.
+  core_.PlaceBy(this);
+  ShowPauseCaption();
+  radio_handler_ = radio_.AddOnChanged([this] { ShowPauseCaption(); });
   BuildMenus();
   ConnectCommands();
   tmrOnlineChat_.setObjectName("tmrOnlineChat");
   tmrOnlineChat_.setInterval(kChatIntervalMs);
   connect(&tmrOnlineChat_, &QTimer::timeout, this,
           [this] { Guarded([this] { FetchChatMessages(); })(); });
-  // The service connection's settings, before any other window exists. A malformed
-  // KALVIRA_SERVICE is reported here; every statement then fails and is handled as such.
-  Guarded([this] { service_.Configure(); })();
 }
 
-TfrmKalviraMain::~TfrmKalviraMain() = default;
+TfrmKalviraMain::~TfrmKalviraMain() {
+  radio_.RemoveOnChanged(radio_handler_);
+  core_.PlaceBy(nullptr);
+}
 
 void TfrmKalviraMain::AttachWindows(const TProgramWindows& windows) {
   windows_ = windows;
-  scan_windows_.SetWindows(windows.frmSearchDialog, windows.frmMP3ID3TagByGenreGenerateList);
 }
 
 void TfrmKalviraMain::BuildMenus() {
@@ -122,17 +103,17 @@ void TfrmKalviraMain::BuildMenus() {
     item->setObjectName(Q(station.menu_item));
     const std::string code(station.code);
     connect(item, &QAction::triggered, this,
-            Guarded([this, code](bool) { radio_->SelectStation(code); }));
+            Guarded([this, code](bool) { radio_.SelectStation(code); }));
   }
   vote_menu_.setObjectName("spSkinPopupMenu2");
   QAction* n5 = vote_menu_.addAction(ui::ImageListIcon(main_texts::kVoteForPicture),
                                      Q(main_texts::kVoteForItem));
   n5->setObjectName("N5");
-  connect(n5, &QAction::triggered, this, Guarded([this](bool) { radio_->VoteFor(); }));
+  connect(n5, &QAction::triggered, this, Guarded([this](bool) { radio_.VoteFor(); }));
   QAction* n6 = vote_menu_.addAction(ui::ImageListIcon(main_texts::kVoteAgainstPicture),
                                      Q(main_texts::kVoteAgainstItem));
   n6->setObjectName("N6");
-  connect(n6, &QAction::triggered, this, Guarded([this](bool) { radio_->VoteAgainst(); }));
+  connect(n6, &QAction::triggered, this, Guarded([this](bool) { radio_.VoteAgainst(); }));
 
   form_->spSkinMenuButton1->setMenu(&station_menu_);
   form_->spSkinMenuButton2->setMenu(&vote_menu_);
@@ -144,7 +125,7 @@ void TfrmKalviraMain::ConnectCommands() {
   connect(f.btnPauseOrPlay, &QPushButton::clicked, this,
           Guarded([this](bool) { btnPauseOrPlayClick(); }));
   connect(f.spSkinButton1, &QPushButton::clicked, this,
-          Guarded([this](bool) { radio_->ShowNowPlaying(); }));
+          Guarded([this](bool) { radio_.ShowNowPlaying(); }));
   connect(f.spSkinButton2, &QPushButton::clicked, this,
           Guarded([this](bool) { spSkinButton2Click(); }));
   connect(f.btnMessageSend, &QPushButton::clicked, this,
@@ -180,10 +161,10 @@ void TfrmKalviraMain::FormShow() {
   const std::string sender = settings_.ReadConfigValue(settings::kSenderCaption);
   if (!sender.empty()) form_->gpbIdent->setTitle(QString::fromStdString(sender));
   // A scan whose lists cannot be saved is reported, and the start goes on without them.
-  if (!std::filesystem::exists(ListFilePath(program_dir_, "rallfm.lfm")))
+  if (!std::filesystem::exists(ListFilePath(core_.ProgramDir(), "rallfm.lfm")))
     Guarded([this] { FirstRunScan(); })();
-  radio_->SetCurrentStation(stations::kAllFm);
-  radio_->StartJingle();
+  radio_.SetCurrentStation(stations::kAllFm);
+  radio_.StartJingle();
   tray_.SetHint(Q(main_texts::kTrayHint));
   tray_.Refresh();
   LoadBackgroundLogo();
@@ -294,12 +275,12 @@ void TfrmKalviraMain::FormMouseLeave() {
 }
 
 void TfrmKalviraMain::btnPauseOrPlayClick() {
-  radio_->PauseOrPlay();
-  ShowPauseCaption();
+  radio_.PauseOrPlay();
 }
 
 void TfrmKalviraMain::ShowPauseCaption() {
-  form_->btnPauseOrPlay->setText(QString::fromStdString(radio_->PauseCaption()));
+  form_->btnPauseOrPlay->setText(
+      Q(radio_.PauseButtonResumes() ? main_texts::kResumeCaption : main_texts::kPauseCaption));
 }
 
 void TfrmKalviraMain::spSkinButton2Click() {
@@ -307,25 +288,27 @@ void TfrmKalviraMain::spSkinButton2Click() {
 }
 
 void TfrmKalviraMain::spSkinButton3Click() {
-  terminate_(0);
+  core_.Terminate(0);
 }
 
 void TfrmKalviraMain::Label1Click() {
-  shell_->OpenUrl(std::string(main_texts::kSiteAddress));
+  core_.Shell().OpenUrl(std::string(main_texts::kSiteAddress));
 }
 
 // The first start's scan: rallfm.lfm is missing.
 void TfrmKalviraMain::FirstRunScan() {
-  scan_->Run(ScanKind::kFirstRun);
+  core_.Scan().Run(ScanKind::kFirstRun);
 }
 
 // Refused (nothing happens) while a scan runs: its pumping lets the button be pressed.
 void TfrmKalviraMain::SearchNewMusic() {
-  scan_->Run(ScanKind::kSearch);
+  core_.Scan().Run(ScanKind::kSearch);
 }
 
 bool TfrmKalviraMain::CheckForProgramUpdate() {
-  return ::kalvira::CheckForProgramUpdate(service_, settings_, *message_box_, *shell_, terminate_);
+  return ::kalvira::CheckForProgramUpdate(core_.Service(), settings_, core_.MessageBox(),
+                                          core_.Shell(),
+                                          [this](int code) { core_.Terminate(code); });
 }
 
 // The first fetch comes one interval after the start, not at once.
@@ -342,7 +325,7 @@ void TfrmKalviraMain::FetchChatMessages() {
   };
   ChatFetch fetch;
   try {
-    fetch = ::kalvira::FetchChatMessages(service_, settings_);
+    fetch = ::kalvira::FetchChatMessages(core_.Service(), settings_);
   } catch (...) {
     // Only the log entry of a failed fetch can throw (a refused write): the feed is off
     // all the same, so the report is shown once and not at every tick.
@@ -359,10 +342,6 @@ void TfrmKalviraMain::FetchChatMessages() {
     form_->lblMessage->Append(text);
     if (room != nullptr) room->Append(text);
   }
-}
-
-void TfrmKalviraMain::SendChatMessage(const std::string& user, const std::string& message) {
-  ::kalvira::SendChatMessage(service_, settings_, user, message);
 }
 
 void TfrmKalviraMain::lblMessageClick() {

@@ -1,11 +1,13 @@
 // TfrmKalviraMain, the main window: a small skinned tool window at the bottom-right
 // corner with the background picture, the chat feed and the tool bar that carries every
-// command. It owns the radio core (the music chain), the message box, the alert pop-up
-// and the tray icon, and turns their events into calls of radio/ and online/: it wires,
-// it does not decide.
+// command. It owns its widgets, menus, the tray icon and the chat timer, and turns their
+// events into calls of the core's radio, scan and service (app/kalvira_core.h): it wires,
+// it does not decide. The pause button's caption follows the radio's state, whoever
+// changed it (a click, the media keys, a stop after a failure).
 //
-// Life: created first of the program's windows (FormCreate); AttachWindows hands it the
-// other windows once they exist; Start runs the start sequence (FormShow) and shows it.
+// Life: created first of the program's windows (FormCreate), over the core, which must
+// outlive it; AttachWindows hands it the other windows once they exist; Start runs the
+// start sequence (FormShow) and shows it.
 // It lives until the process ends; closing it only hides it to the tray, or, on a desktop
 // without a tray, minimises it to the task bar, where it keeps its entry.
 //
@@ -19,15 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "online/service_database.h"
-#include "platform/desktop_services.h"
-#include "radio/radio_core.h"
-#include "radio/settings_files.h"
-#include "scan/music_scan.h"
-#include "ui/alert_window.h"
-#include "ui/forms/scan_windows.h"
-#include "ui/message_box.h"
-#include "ui/notice_box.h"
+#include "app/kalvira_core.h"
 #include "ui/skinned_form.h"
 #include "ui/tray_icon.h"
 
@@ -37,7 +31,6 @@ class TfrmKalviraMain;
 
 namespace kalvira {
 
-class SoundDevice;
 class TfrmAddonsUtil;
 class TfrmAuthorize;
 class TfrmChat;
@@ -64,25 +57,12 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
 
  public:
   struct Options {
-    std::string program_dir;              // ProgramDir() when empty
-    std::shared_ptr<SoundDevice> device;  // KALVIRA_AUDIO_OUT's choice when empty
-    IShell* shell = nullptr;              // the desktop's when null
-    IMessageBox* message_box = nullptr;   // msgDialogFull when null
-    // Tells the listener the radio stopped after a failure; a notice box above the
-    // window when null.
-    INotice* notice = nullptr;
-    std::function<void(int)> terminate;  // ends the process at once (ExitProgramNow)
-    std::chrono::milliseconds start_wait{300};
-    IBeeper* beeper = nullptr;  // the desktop's bell when null
-    // The drives the music scan searches; SystemDrives() (KALVIRA_DRIVES or the mount
-    // table) when empty.
-    std::optional<std::vector<TDrive>> drives;
     // Whether the desktop has a tray now; QSystemTrayIcon::isSystemTrayAvailable when empty.
     std::function<bool()> tray_available;
   };
 
   // FormCreate.
-  explicit TfrmKalviraMain(Options options);
+  explicit TfrmKalviraMain(TKalviraCore& core, Options options = {});
   ~TfrmKalviraMain() override;
 
   void AttachWindows(const TProgramWindows& windows);
@@ -98,27 +78,9 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   // one; otherwise minimised, with a task-bar entry to come back by. Playback goes on.
   void HideToTray();
 
-  TRadioCore& Radio() { return *radio_; }
-  TMusicScan& MusicScan() { return *scan_; }
-  const TSettingsFiles& Settings() const { return settings_; }
-  const std::string& ProgramDir() const { return program_dir_; }
-  IMessageBox& MessageBox() { return *message_box_; }
-  IShell& Shell() { return *shell_; }
-  ui::TAlertWindow& Alert() { return alert_; }
-  ui::TTrayIcon& Tray() { return tray_; }
-  QMenu& StationMenu() { return station_menu_; }
-  QMenu& VoteMenu() { return vote_menu_; }
-  Ui::TfrmKalviraMain& Form() { return *form_; }
-
-  // The service database: dbfncn with dfqup and dnvjhe, configured by FormCreate.
-  TServiceDatabase& Service() { return service_; }
-  // tmrOnlineChat: 25 s, enabled by the start sequence when OnlineChat is "1".
-  QTimer& tmrOnlineChat() { return tmrOnlineChat_; }
   // One tick of the chat feed: both labels get the newest messages; a failure switches
   // the feed, the message button and the cabinet button off for the run.
   void FetchChatMessages();
-  // Stores one message; a failure is logged only.
-  void SendChatMessage(const std::string& user, const std::string& message);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -150,33 +112,23 @@ class TfrmKalviraMain : public ui::TSkinnedForm {
   void btnManagersClick();
 
   void btnPauseOrPlayClick();
-  // The pause button shows the core's caption (also when the core changed it itself).
+  // The pause button shows the radio's state (also when something else changed it).
   void ShowPauseCaption();
   void spSkinButton2Click();
   void spSkinButton3Click();
   void Label1Click();
 
-  const std::string program_dir_;
-  const TSettingsFiles settings_;
+  TKalviraCore& core_;
+  TRadioCore& radio_;
+  const TSettingsFiles& settings_;
   std::unique_ptr<Ui::TfrmKalviraMain> form_;
-  std::unique_ptr<IShell> own_shell_;
-  IShell* shell_;
-  ui::TSkinnedMessageBox msgDialogFull_;
-  IMessageBox* message_box_;
-  ui::TAlertWindow alert_;
-  std::unique_ptr<ui::TNoticeBox> own_notice_;
   ui::TTrayIcon tray_;
   QMenu station_menu_;  // spSkinPopupMenu1, also the tray icon's menu
   QMenu vote_menu_;     // spSkinPopupMenu2
-  std::function<void(int)> terminate_;
-  std::unique_ptr<TRadioCore> radio_;
-  std::unique_ptr<IBeeper> own_beeper_;
-  TScanWindows scan_windows_;
-  std::unique_ptr<TMusicScan> scan_;
-  TServiceDatabase service_;
   QTimer tmrOnlineChat_;
   TProgramWindows windows_;
   std::function<bool()> tray_available_;
+  int radio_handler_ = -1;  // the pause caption's, on the radio's changes
   bool started_ = false;
   bool shown_ = false;  // by the end of the start sequence
 };

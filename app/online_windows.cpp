@@ -1,18 +1,19 @@
 #include "app/online_windows.h"
 
 #include "app/error_report.h"
+#include "online/chat_feed.h"
 
 namespace kalvira {
 
-TOnlineWindows::TOnlineWindows(TfrmKalviraMain& main, IBeeper& beeper)
-    : frmMessageSend(main.MessageBox(), beeper,
-                     [&main](const std::string& user, const std::string& message) {
-                       main.SendChatMessage(user, message);
+TOnlineWindows::TOnlineWindows(TKalviraCore& core, IBeeper& beeper)
+    : frmMessageSend(core.MessageBox(), beeper,
+                     [&core](const std::string& user, const std::string& message) {
+                       SendChatMessage(core.Service(), core.Settings(), user, message);
                      }),
-      frmZamraStore(main.MessageBox()),
-      frmAuthorize(main.Service().dnvjhe, main.Settings(), main.MessageBox(), frmMessageSend,
+      frmZamraStore(core.MessageBox()),
+      frmAuthorize(core.Service().dnvjhe, core.Settings(), core.MessageBox(), frmMessageSend,
                    frmZamraStore, &ReportError),
-      frmAddonsUtil(main.Service().dnvjhe, main.Shell(), main.Settings(), &ReportError),
+      frmAddonsUtil(core.Service().dnvjhe, core.Shell(), core.Settings(), &ReportError),
       frmChat([this] { frmMessageSend.exec(); }) {
   frmMessageSend.SetShowLogin([this] { frmAuthorize.exec(); });
   frmZamraStore.AttachWindows(&frmAuthorize, &frmAddonsUtil);

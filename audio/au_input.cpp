@@ -101,12 +101,12 @@ void TAuInput::DetachOutputs() {
 }
 
 bool TAuInput::EndOfStream() const {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   return end_of_stream_;
 }
 
 void TAuInput::BeginRun() {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   end_of_stream_ = false;
   try {
     BeginRunCore();
@@ -120,14 +120,14 @@ void TAuInput::BeginRun() {
 }
 
 void TAuInput::EndRun() {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   ClearPrefetch();
   EndRunCore();
 }
 
 void TAuInput::EndUnstartedRun() {
   // Under DataLock, so no other run can begin between the check and the reset.
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   if (Busy()) return;
   EndUnstartedRunCore();
 }
@@ -143,13 +143,13 @@ bool TAuInput::ReadPrefetched(const std::uint8_t*& data, std::uint32_t& bytes) {
 }
 
 void TAuInput::Read(const std::uint8_t*& data, std::uint32_t& bytes) {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   if (ReadPrefetched(data, bytes)) return;
   ReadCore(data, bytes);
 }
 
 void TAuInput::Prefetch(std::uint32_t bytes) {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   if (prefetch_end_ > 0) return;
   const std::uint8_t* data = nullptr;
   const std::uint32_t requested = bytes;
@@ -231,7 +231,7 @@ void TAuStreamedInput::RestartLoop() {
 }
 
 void TAuStreamedInput::Read(const std::uint8_t*& data, std::uint32_t& bytes) {
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   if (ReadPrefetched(data, bytes)) return;
   const std::uint32_t requested = bytes;
   bool restarted = false;
@@ -263,7 +263,7 @@ TAuFileIn::TAuFileIn() = default;
 
 TAuFileIn::~TAuFileIn() {
   // The subclass has closed the file through ShutdownInput; only the stream may remain.
-  AuRecursiveLock lock(open_lock_);
+  RecursiveMutexLock lock(open_lock_);
   own_stream_.reset();
 }
 
@@ -273,19 +273,19 @@ void TAuFileIn::ShutdownInput() {
 }
 
 void TAuFileIn::SetFileName(const std::string& file_name) {
-  AuRecursiveLock data(data_lock_);
-  AuRecursiveLock open(open_lock_);
+  RecursiveMutexLock data(data_lock_);
+  RecursiveMutexLock open(open_lock_);
   CloseFile();
   file_name_ = file_name;
 }
 
 std::string TAuFileIn::FileName() const {
-  AuRecursiveLock lock(open_lock_);
+  RecursiveMutexLock lock(open_lock_);
   return file_name_;
 }
 
 void TAuFileIn::OpenFile() {
-  AuRecursiveLock lock(open_lock_);
+  RecursiveMutexLock lock(open_lock_);
   if (open_count_.load() > 0) return;
   try {
     OpenFileCore();
@@ -298,8 +298,8 @@ void TAuFileIn::OpenFile() {
 
 void TAuFileIn::CloseFile() {
   // A read in progress finishes before the file goes away.
-  AuRecursiveLock data(data_lock_);
-  AuRecursiveLock lock(open_lock_);
+  RecursiveMutexLock data(data_lock_);
+  RecursiveMutexLock lock(open_lock_);
   if (open_count_.load() == 0) return;
   open_count_.store(0);
   try {
@@ -312,7 +312,7 @@ void TAuFileIn::CloseFile() {
 }
 
 TAuStream* TAuFileIn::OpenStream() {
-  AuRecursiveLock lock(open_lock_);  // held already by OpenFile: re-entered
+  RecursiveMutexLock lock(open_lock_);  // held already by OpenFile: re-entered
   if (StreamAssigned()) return Stream();
   if (!own_stream_) own_stream_ = std::make_unique<TAuFileStream>(file_name_);
   return own_stream_.get();
@@ -436,7 +436,7 @@ void TAuFileIn::CheckReadable() {
 bool TAuFileIn::Seek(std::int64_t sample) {
   if (!Seekable()) return false;
   if (TotalSamplesField() != 0 && sample > TotalSamplesField()) return false;
-  AuRecursiveLock lock(data_lock_);
+  RecursiveMutexLock lock(data_lock_);
   if (!Busy()) {
     SetStartSample(sample);
     SetPosition(sample * SampleSize());

@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/au_lock.h"
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
 
@@ -155,7 +154,7 @@ class TAuInput {
   bool ReadPrefetched(const std::uint8_t*& data, std::uint32_t& bytes) REQUIRES(data_lock_);
   void ClearPrefetch() REQUIRES(data_lock_) { prefetch_start_ = prefetch_end_ = 0; }
 
-  mutable AuRecursiveMutex data_lock_;
+  mutable RecursiveMutex data_lock_;
   bool end_of_stream_ GUARDED_BY(data_lock_) = false;
 
  private:
@@ -270,7 +269,7 @@ class TAuFileIn : public TAuStreamedInput {
   // Closes the file and detaches the outputs; the most-derived destructor calls it first.
   void ShutdownInput();
 
-  mutable AuRecursiveMutex open_lock_ ACQUIRED_AFTER(data_lock_);
+  mutable RecursiveMutex open_lock_ ACQUIRED_AFTER(data_lock_);
 
  private:
   // After a run, or a start that failed: the whole file again and not busy.

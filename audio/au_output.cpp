@@ -163,7 +163,7 @@ TAuOutput::~TAuOutput() {
 
 void TAuOutput::Run() {
   AssertUiThread(thread_);
-  AuRecursiveLock lock(run_lock_);
+  RecursiveMutexLock lock(run_lock_);
   SetErrorText("");
   if (Busy() || shutting_down_.load()) throw EAuException(au_messages::kComponentIsBusy);
   if (Input() == nullptr) throw EAuException(au_messages::kInputNotAssigned);

@@ -35,7 +35,6 @@
 #include <string>
 #include <thread>
 
-#include "audio/au_lock.h"
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
 
@@ -204,8 +203,8 @@ class TAuOutput {
   void ClearBusy() { busy_.store(false); }
   void SetBusy() { busy_.store(true); }
 
-  AuRecursiveMutex run_lock_;  // RunLock: serializes Run
-  mutable Mutex state_mu_;     // handlers and ErrorText
+  RecursiveMutex run_lock_;  // RunLock: serializes Run
+  mutable Mutex state_mu_;   // handlers and ErrorText
   TOutputDoneEvent on_done_ GUARDED_BY(state_mu_);
   TOutputProgressEvent on_progress_ GUARDED_BY(state_mu_);
   TThreadExceptionEvent on_thread_exception_ GUARDED_BY(state_mu_);

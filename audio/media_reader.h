@@ -127,6 +127,11 @@ class MediaReader {
   virtual std::optional<std::string> Attribute(std::string_view name) const = 0;
 };
 
+// Opens `reader` on `source` as every reader of music files here does: at byte 0, else at
+// byte 30, since some files carry junk before the audio that the reader only skips from
+// byte 30 on. False when neither start is accepted; the reader is then closed.
+bool OpenMedia(MediaReader& reader, MediaSource& source);
+
 // The MP3 reader (libmpg123, TagLib). Never null.
 std::unique_ptr<MediaReader> CreateMediaReader();
 

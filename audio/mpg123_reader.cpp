@@ -30,14 +30,6 @@
 
 namespace kalvira {
 
-std::int64_t MemorySource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
-  if (offset < 0) return -1;
-  if (static_cast<std::uint64_t>(offset) >= size_) return 0;
-  const std::size_t n = std::min(count, size_ - static_cast<std::size_t>(offset));
-  std::memcpy(buffer, bytes_ + offset, n);
-  return static_cast<std::int64_t>(n);
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------------------

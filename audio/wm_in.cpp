@@ -79,7 +79,7 @@ TWMIn::~TWMIn() {
 }
 
 void TWMIn::SetReaderFactory(ReaderFactory factory) {
-  AuRecursiveLock lock(open_lock_);
+  RecursiveMutexLock lock(open_lock_);
   factory_ = std::move(factory);
 }
 
@@ -194,8 +194,7 @@ void TWMIn::OpenReader(TAuStream& stream, bool high_precision, int channel_reque
   if (!state_.reader) return;
   state_.adapter = std::make_unique<StreamSource>(stream);
   MediaReader& reader = *state_.reader;
-  // Some files carry junk before the audio that the reader only skips from byte 30 on.
-  if (!reader.Open(*state_.adapter, 0) && !reader.Open(*state_.adapter, 30)) {
+  if (!OpenMedia(reader, *state_.adapter)) {
     state_ = ReaderState{};
     return;
   }

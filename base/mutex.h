@@ -1,5 +1,8 @@
-// An annotated mutex, its scoped lock and a condition variable that waits on it.
-// Thin wrappers over the standard types so that clang can check GUARDED_BY members.
+// The program's annotated mutexes, their scoped locks and a condition variable that waits
+// on the plain one. Thin wrappers over the standard types so that clang can check
+// GUARDED_BY members: Mutex over std::mutex, and RecursiveMutex over
+// std::recursive_mutex for the audio engine's input layers, whose calls re-enter each
+// other with the lock held (DataLock, OpenLock).
 #pragma once
 
 #include <chrono>
@@ -25,16 +28,34 @@ class CAPABILITY("mutex") Mutex {
   std::mutex mu_;
 };
 
-class SCOPED_CAPABILITY MutexLock {
+class CAPABILITY("mutex") RecursiveMutex {
  public:
-  explicit MutexLock(Mutex& mu) ACQUIRE(mu) : mu_(mu) { mu_.Lock(); }
-  ~MutexLock() RELEASE() { mu_.Unlock(); }
-  MutexLock(const MutexLock&) = delete;
-  MutexLock& operator=(const MutexLock&) = delete;
+  RecursiveMutex() = default;
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void Lock() ACQUIRE() { mu_.lock(); }
+  void Unlock() RELEASE() { mu_.unlock(); }
 
  private:
-  Mutex& mu_;
+  std::recursive_mutex mu_;
 };
+
+// Holds `mu` for its scope; for either mutex.
+template <class M>
+class SCOPED_CAPABILITY BasicMutexLock {
+ public:
+  explicit BasicMutexLock(M& mu) ACQUIRE(mu) : mu_(mu) { mu_.Lock(); }
+  ~BasicMutexLock() RELEASE() { mu_.Unlock(); }
+  BasicMutexLock(const BasicMutexLock&) = delete;
+  BasicMutexLock& operator=(const BasicMutexLock&) = delete;
+
+ private:
+  M& mu_;
+};
+
+using MutexLock = BasicMutexLock<Mutex>;
+using RecursiveMutexLock = BasicMutexLock<RecursiveMutex>;
 
 // Waits release the mutex while blocked and hold it again on return. Callers loop on
 // their condition: wake-ups may be spurious.

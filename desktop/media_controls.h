@@ -1,8 +1,7 @@
 // What a desktop media control (the MPRIS service, mpris_service.h) needs of the radio:
 // its playback state, the file it plays with that file's tags, and the commands the
-// listener would give with the window's buttons. TMainWindowControls
-// (main_window_controls.h) answers it for the program's main window; tests answer it
-// with fakes.
+// listener would give with the window's buttons. TRadioMediaControls
+// (radio_media_controls.h) answers it with the radio core and the program's callbacks.
 //
 // Threads: the user-interface thread only, for every call and for the change handler.
 #pragma once

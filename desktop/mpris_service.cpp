@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "desktop/mpris_adaptors.h"
+#include "mpris_player_adaptor.h"
+#include "mpris_root_adaptor.h"
 
 namespace kalvira::desktop {
 
@@ -154,10 +155,10 @@ void TMprisService::Raise() {
 // The process ends at once, like the close button; the caller gets its answer first.
 // Messages leave a connection in order, so once a round trip to the bus has come back,
 // the reply has been written.
-void TMprisService::Quit(const QDBusMessage& call) {
-  if (bus_) {
-    call.setDelayedReply(true);
-    bus_->send(call.createReply());
+void TMprisService::Quit() {
+  if (bus_ && calledFromDBus()) {
+    setDelayedReply(true);
+    bus_->send(message().createReply());
     bus_->interface()->call(QStringLiteral("GetId"));
   }
   controls_.Quit();
@@ -186,39 +187,5 @@ void TMprisService::Announce(const QVariantMap& changed) {
   signal << QString::fromUtf8(kMprisPlayerInterface) << changed << QStringList();
   bus_->send(signal);
 }
-
-TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service)
-    : QDBusAbstractAdaptor(service), service_(service) {}
-
-void TMprisRootAdaptor::Raise() {
-  service_->Raise();
-}
-
-void TMprisRootAdaptor::Quit(const QDBusMessage& call) {
-  service_->Quit(call);
-}
-
-TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service)
-    : QDBusAbstractAdaptor(service), service_(service) {}
-
-void TMprisPlayerAdaptor::Next() {
-  service_->Next();
-}
-void TMprisPlayerAdaptor::Pause() {
-  service_->Pause();
-}
-void TMprisPlayerAdaptor::PlayPause() {
-  service_->PlayPause();
-}
-void TMprisPlayerAdaptor::Stop() {
-  service_->Stop();
-}
-void TMprisPlayerAdaptor::Play() {
-  service_->Play();
-}
-// Neither seeking nor opening other addresses belongs to a radio.
-void TMprisPlayerAdaptor::Seek(qlonglong) {}
-void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
-void TMprisPlayerAdaptor::OpenUri(const QString&) {}
 
 }  // namespace kalvira::desktop

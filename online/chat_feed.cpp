@@ -5,7 +5,7 @@
 #include "online/online_texts.h"
 #include "online/service_database.h"
 #include "online/service_statements.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 

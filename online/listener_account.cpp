@@ -9,6 +9,7 @@
 #include "base/exception.h"
 #include "dbclient/my_query.h"
 #include "online/service_config.h"
+#include "online/sql_text.h"
 
 namespace kalvira {
 namespace {

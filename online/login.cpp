@@ -7,8 +7,8 @@
 #include "online/online_texts.h"
 #include "online/service_database.h"
 #include "online/service_statements.h"
-#include "radio/settings_files.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_files.h"
+#include "settings/settings_keys.h"
 
 namespace kalvira {
 

@@ -1,7 +1,7 @@
 // Sending a message to the radio: what a key may type, the hidden mode, the checks and
 // steps of a send and the 60-second wait that follows it. The message window is a thin
-// view of this; the insert itself is the main window's SendChatMessage, given here as
-// `send`.
+// view of this; the insert itself is the chat feed's SendChatMessage (chat_feed.h),
+// given here as `send`.
 //
 // Threads: the user-interface thread only.
 #pragma once

@@ -27,12 +27,6 @@ std::string Assemble(std::initializer_list<Group> groups, char separator) {
   return out;
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-bool NeedsHex(char c) {
-  return c == '\\' || c == '\0';
-}
-
 }  // namespace
 
 std::string BuiltInServiceServer() {
@@ -74,55 +68,6 @@ void ConfigureServiceConnection(TMyConnection& connection) {
   connection.SetUsername(settings.username);
   connection.SetPassword(settings.password);
   connection.Options().SetCharset(settings.charset);
-}
-
-std::string QuoteSqlText(std::string_view value) {
-  auto quote = [](std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-      out += c;
-      if (c == '\'') out += '\'';
-    }
-    out += '\'';
-    return out;
-  };
-  bool plain = true;
-  for (const char c : value) plain = plain && !NeedsHex(c);
-  if (plain) return quote(value);
-
-  // Alternate runs of ordinary text (quoted) and runs of backslashes and NUL bytes
-  // (hex, which no SQL mode reads differently).
-  std::string out = "CONCAT(";
-  std::size_t i = 0;
-  while (i < value.size()) {
-    if (i > 0) out += ',';
-    std::size_t j = i;
-    if (NeedsHex(value[i])) {
-      out += "CAST(X'";
-      for (; j < value.size() && NeedsHex(value[j]); ++j) {
-        const auto byte = static_cast<unsigned char>(value[j]);
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 15];
-      }
-      out += "' AS CHAR)";
-    } else {
-      while (j < value.size() && !NeedsHex(value[j])) ++j;
-      out += quote(value.substr(i, j - i));
-    }
-    i = j;
-  }
-  out += ')';
-  return out;
-}
-
-std::string QuoteSqlIdentifier(std::string_view name) {
-  std::string out = "`";
-  for (const char c : name) {
-    out += c;
-    if (c == '`') out += '`';
-  }
-  out += '`';
-  return out;
 }
 
 }  // namespace kalvira

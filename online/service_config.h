@@ -1,4 +1,4 @@
-// Where the online services connect, and how text values enter their SQL.
+// Where the online services connect.
 //
 // The program's own service (host, account, password) is assembled at every call from a
 // fixed alphabet; KALVIRA_SERVICE=mysql://user:password@host:port/schema replaces it
@@ -47,16 +47,5 @@ ServiceSettings ServiceConnectionSettings();
 // nothing, so calling it again leaves an open connection open. Throws like
 // ServiceConnectionSettings(); the connection is then unchanged.
 void ConfigureServiceConnection(TMyConnection& connection);
-
-// `value` as an SQL string expression. Normally the value in single quotes with every
-// single quote doubled and nothing else changed. A value holding backslashes or NUL
-// bytes becomes CONCAT('...', CAST(X'5C00' AS CHAR), '...'): those bytes never appear
-// inside a quoted literal, so the server reads the value exactly, with or without
-// NO_BACKSLASH_ESCAPES in its SQL mode. CAST(.. AS CHAR) takes the connection's
-// character set and collation, so comparisons behave as for a plain literal.
-std::string QuoteSqlText(std::string_view value);
-
-// `name` as a quoted SQL identifier (backquotes, inner backquotes doubled).
-std::string QuoteSqlIdentifier(std::string_view name);
 
 }  // namespace kalvira

@@ -1,6 +1,6 @@
 #include "online/service_statements.h"
 
-#include "online/service_config.h"
+#include "online/sql_text.h"
 
 namespace kalvira::statements {
 

@@ -7,7 +7,7 @@
 #include "online/service_database.h"
 #include "online/service_statements.h"
 #include "online/web_address.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 

@@ -8,9 +8,11 @@
 #include "audio/sound_device.h"
 #include "base/cp1251.h"
 #include "base/exception.h"
+#include "base/quote.h"
 #include "radio/list_file.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "settings/log_texts.h"
+#include "settings/settings_keys.h"
 
 namespace kalvira {
 
@@ -42,16 +44,6 @@ std::uint64_t ClockSeed() {
 
 }  // namespace
 
-std::string QuotedPath(std::string_view path) {
-  std::string out = "'";
-  for (const char c : path) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
-
 std::string NowPlayingMarkup(std::string_view station, std::string_view artist,
                              std::string_view track) {
   std::string out = "<b>";
@@ -74,6 +66,7 @@ TRadioCore::TRadioCore(std::string program_dir, const TSettingsFiles& settings, 
       start_wait_(options.start_wait),
       notice_(options.notice),
       error_line_(options.error_line ? std::move(options.error_line) : WriteErrorLine),
+      texts_(std::move(options.texts)),
       random_(options.seed ? options.seed() : ClockSeed()),
       dx_audio_out1_(options.device ? options.device : SoundDeviceFromEnvironment()) {
   mp3_in1_.SetLoop(false);
@@ -134,19 +127,23 @@ void TRadioCore::PlayRandomTrack() {
 
   std::string artist;
   std::string track;
-  try {
-    TId3v2Tags& tags = mp3_in1_.Id3v2Tags();
-    artist = tags.Artist();
-    track = Cp1251ToUtf8(tags.Track());
-  } catch (const Exception&) {
-    // The run has started and ends by itself if the file is unusable; the listener needs
-    // no box for it.
-    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(path)));
-    return;
-  }
-  if (artist.empty()) return;
+  // A run with unreadable tags has started and ends by itself if the file is unusable;
+  // the listener needs no box for it.
+  if (!ReadNowPlaying(path, &artist, &track) || artist.empty()) return;
   alert_.SetText(NowPlayingMarkup(current_station_, artist, track));
   alert_.Show();
+}
+
+bool TRadioCore::ReadNowPlaying(const std::string& path, std::string* artist, std::string* track) {
+  try {
+    TId3v2Tags& tags = mp3_in1_.Id3v2Tags();
+    *artist = tags.Artist();
+    *track = Cp1251ToUtf8(tags.Track());
+  } catch (const Exception&) {
+    settings_.LogError(log_texts::UnreadableFile(path));
+    return false;
+  }
+  return true;
 }
 
 void TRadioCore::StartFile(const std::string& path) {
@@ -177,11 +174,10 @@ void TRadioCore::DXAudioOut1Done() {
   switch (outcome.kind) {
     case TRunOutcome::Kind::kDeviceFailed: {
       const std::string device = outcome.device.empty() ? "-" : outcome.device;
-      StopAfterFailure(
-          std::string(radio_texts::kDeviceFailedLog) + device + ": " + outcome.reason,
-          "sound device \"" + device + "\" failed: " + outcome.reason +
-              "; playback stopped until the next play command",
-          std::string(radio_texts::kDeviceFailedNotice) + "\n\r" + device + ": " + outcome.reason);
+      StopAfterFailure(std::string(radio_texts::kDeviceFailedLog) + device + ": " + outcome.reason,
+                       "sound device \"" + device + "\" failed: " + outcome.reason +
+                           "; playback stopped until the next play command",
+                       texts_.device_failed_notice + "\n\r" + device + ": " + outcome.reason);
       return;
     }
     case TRunOutcome::Kind::kNothingPlayed:
@@ -192,8 +188,7 @@ void TRadioCore::DXAudioOut1Done() {
                 std::string(radio_texts::kSilentRunsLogAfter),
             count + " tracks in a row played no sound (the last: " + QuotedPath(CurrentFile()) +
                 "); playback stopped until the next play command",
-            std::string(radio_texts::kSilentRunsNoticeBefore) + count +
-                std::string(radio_texts::kSilentRunsNoticeAfter));
+            texts_.silent_runs_notice_before + count + texts_.silent_runs_notice_after);
         return;
       }
       break;
@@ -212,13 +207,11 @@ void TRadioCore::StopAfterFailure(const std::string& log, const std::string& lin
   stopped_by_failure_ = true;
   silent_runs_ = 0;
   paused_ = false;
-  SetPauseCaption(radio_texts::kPausedCaption);
+  resume_offered_ = true;
   Changed();
   error_line_(line);
-  if (notice_ != nullptr) {
-    notice_->Notify(MessageKind::kError,
-                    notice + "\n\r" + std::string(radio_texts::kTryAgainNotice));
-  }
+  if (notice_ != nullptr)
+    notice_->Notify(MessageKind::kError, notice + "\n\r" + texts_.try_again_notice);
   settings_.LogError(OneLine(log));
 }
 
@@ -226,27 +219,21 @@ bool TRadioCore::RetryAfterFailure() {
   if (!stopped_by_failure_) return false;
   stopped_by_failure_ = false;
   silent_runs_ = 0;
-  SetPauseCaption(radio_texts::kPlayingCaption);
+  resume_offered_ = false;
   PlayRandomTrack();
   Changed();
   return true;
 }
 
-void TRadioCore::SetPauseCaption(std::string_view caption) {
-  if (pause_caption_ == caption) return;
-  pause_caption_ = caption;
-  if (on_caption_changed_) on_caption_changed_();
-}
-
 void TRadioCore::PauseOrPlay() {
   if (RetryAfterFailure()) return;
-  if (pause_caption_ == radio_texts::kPlayingCaption) {
+  if (!resume_offered_) {
     dx_audio_out1_.Pause();
-    pause_caption_ = radio_texts::kPausedCaption;
+    resume_offered_ = true;
     paused_ = dx_audio_out1_.Busy();
   } else {
     dx_audio_out1_.Resume();
-    pause_caption_ = radio_texts::kPlayingCaption;
+    resume_offered_ = false;
     paused_ = false;
   }
   Changed();
@@ -255,18 +242,11 @@ void TRadioCore::PauseOrPlay() {
 void TRadioCore::ShowNowPlaying() {
   std::string artist;
   std::string track;
-  try {
-    TId3v2Tags& tags = mp3_in1_.Id3v2Tags();
-    artist = tags.Artist();
-    track = Cp1251ToUtf8(tags.Track());
-  } catch (const Exception&) {
-    // The file went away or cannot be read any more: logged as a track start logs it;
-    // the radio plays on and no box interrupts the listener.
-    settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(CurrentFile())));
-    return;
-  }
+  // A file that went away or cannot be read any more is logged as a track start logs
+  // it; the radio plays on and no box interrupts the listener.
+  if (!ReadNowPlaying(CurrentFile(), &artist, &track)) return;
   if (artist.empty()) {
-    alert_.SetText(std::string(radio_texts::kNoTags));
+    alert_.SetText(texts_.no_tags);
   } else {
     alert_.SetText(NowPlayingMarkup(current_station_, artist, track));
   }
@@ -290,11 +270,11 @@ void TRadioCore::Vote(bool for_it) {
     }
   }
   MessageBoxRequest request;
-  request.text = radio_texts::kVoteCounted;
+  request.text = texts_.vote_counted;
   request.kind = MessageKind::kInformation;
   request.buttons = MessageButtons::kOkCancel;
-  request.caption = radio_texts::kVoteCaption;
-  request.picture = for_it ? radio_texts::kVoteForPicture : radio_texts::kVoteAgainstPicture;
+  request.caption = texts_.vote_caption;
+  request.picture = for_it ? texts_.vote_for_picture : texts_.vote_against_picture;
   message_box_.Show(request);
 }
 
@@ -316,8 +296,19 @@ TRadioCore::PlayState TRadioCore::State() const {
   return paused_ ? PlayState::kPaused : PlayState::kPlaying;
 }
 
+int TRadioCore::AddOnChanged(std::function<void()> handler) {
+  on_changed_.emplace_back(next_handler_id_, std::move(handler));
+  return next_handler_id_++;
+}
+
+void TRadioCore::RemoveOnChanged(int id) {
+  std::erase_if(on_changed_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void TRadioCore::Changed() {
-  if (on_changed_) on_changed_();
+  // A copy: a handler may add or remove handlers.
+  const auto handlers = on_changed_;
+  for (const auto& [id, handler] : handlers) handler();
 }
 
 }  // namespace kalvira

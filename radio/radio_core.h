@@ -1,7 +1,10 @@
 // The radio itself: the one music chain MP3In1 -> DXAudioOut1, the current station, the
 // random draw of a station's next track, the start-a-file sequence, pause and resume,
-// now playing and the votes. The main window owns one and turns its menu items, buttons
-// and the output's OnDone into these calls; it holds no behaviour of its own.
+// now playing and the votes. The program's core (app/kalvira_core.h) owns one; the main
+// window turns its menu items and buttons into these calls and draws the pause button
+// from PauseButtonResumes, the desktop's media controls do the same for media keys, and
+// the output's OnDone comes here. What the listener is shown (the alert, the vote's box,
+// the notice) says what the window that shows it hands over as TRadioTexts.
 //
 // Threads: the user-interface thread (the one bound in SyncCallQueue) makes every call,
 // and OnDone of DXAudioOut1 comes back on it. StartFile blocks that thread for the start
@@ -13,8 +16,8 @@
 // draw. Two failures stop the drawing instead, so the radio never spins: a sound device
 // that cannot be opened or is lost, and kMaxSilentRuns runs in a row that played no
 // sound at all (a station of broken files). Each is reported once: one error-log line,
-// one line on standard error and one notice; the pause button then shows ">" and the
-// state is stopped until the listener's next play command (a station choice, the current
+// one line on standard error and one notice; the pause button then offers to resume and
+// the state is stopped until the listener's next play command (a station choice, the current
 // station included, the pause button, a skip) tries again. A retry that fails is reported
 // again, once per command.
 // Writes to the settings files raise ProfileWriteError, which nothing here catches.
@@ -27,48 +30,47 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/dx_audio_out.h"
 #include "audio/mp3_in.h"
 #include "platform/desktop_services.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 
 class SoundDevice;
 
-// The radio core's own texts.
+// The radio core's own texts: its error-log entries.
 namespace radio_texts {
 inline constexpr std::string_view kMissingList = "Отсутствует лист радио для станции ";
 inline constexpr std::string_view kNothingToPlay = "К сожалению данных для воспоизведения нет";
 inline constexpr std::string_view kFileMissingBefore = "К сожалению файл ";
 inline constexpr std::string_view kFileMissingAfter = " недоступен";
-inline constexpr std::string_view kUnreadableFile = "Не возможно прочитать музыкальный файл ";
-inline constexpr std::string_view kNoTags =
-    "<font color=\"red\">Ошибка, к сожалению файл не поддерживает ID3 теги</font>";
-inline constexpr std::string_view kVoteCounted = "Ваш голос учтен";
-inline constexpr std::string_view kVoteCaption = "Голосование";
-inline constexpr int kVoteForPicture = 8;
-inline constexpr int kVoteAgainstPicture = 10;
-inline constexpr std::string_view kPlayingCaption = "| |";  // a press pauses
-inline constexpr std::string_view kPausedCaption = ">";     // a press resumes
 inline constexpr std::string_view kTemplatesFolder = "templates/";
-// The stop after a failure, in the error log (followed by the device and the reason, or
-// by the count) and in the listener's notice.
+// The stop after a failure (followed by the device and the reason, or by the count).
 inline constexpr std::string_view kDeviceFailedLog = "Звуковое устройство недоступно: ";
-inline constexpr std::string_view kDeviceFailedNotice =
-    "К сожалению звуковое устройство недоступно, музыка остановлена.";
 inline constexpr std::string_view kSilentRunsLogBefore = "Не удалось воспроизвести ";
 inline constexpr std::string_view kSilentRunsLogAfter = " композиций подряд, музыка остановлена";
-inline constexpr std::string_view kSilentRunsNoticeBefore = "К сожалению ";
-inline constexpr std::string_view kSilentRunsNoticeAfter =
-    " композиций подряд не удалось воспроизвести, музыка остановлена.";
-inline constexpr std::string_view kTryAgainNotice =
-    "Выберите станцию или нажмите \">\", чтобы попробовать снова.";
 }  // namespace radio_texts
 
-// `path` in single quotes, every single quote inside it doubled: how the log names files.
-std::string QuotedPath(std::string_view path);
+// What the radio shows the listener, in the words of the window that shows it (the main
+// window's texts, app/main_window_texts.h): the alert of a file without tags, the vote's
+// box and the notice of a stop after a failure.
+struct TRadioTexts {
+  std::string no_tags;
+  std::string vote_counted;
+  std::string vote_caption;
+  int vote_for_picture = 0;
+  int vote_against_picture = 0;
+  // The notice: the device's failure (followed by the device and the reason) or the
+  // silent runs (around the count), then how to try again.
+  std::string device_failed_notice;
+  std::string silent_runs_notice_before;
+  std::string silent_runs_notice_after;
+  std::string try_again_notice;
+};
 
 // The alert text of a track: <b>STATION</b> - Artist<br>Track.
 std::string NowPlayingMarkup(std::string_view station, std::string_view artist,
@@ -92,6 +94,8 @@ class TRadioCore {
     INotice* notice = nullptr;
     // Writes one line to standard error when empty.
     std::function<void(const std::string& line)> error_line;
+    // What the alert, the vote's box and the notice say.
+    TRadioTexts texts;
   };
 
   // Runs in a row that end without a single sample before the drawing stops. A broken
@@ -134,10 +138,13 @@ class TRadioCore {
   // OnDone of DXAudioOut1: the next track.
   void DXAudioOut1Done();
 
-  // The pause button: pauses when its caption is "| |", else resumes; toggles the caption.
-  // Stopped by a failure, it tries again instead.
+  // The pause button: pauses when a press pauses, else resumes; then a press does the
+  // other. Stopped by a failure, it tries again instead.
   void PauseOrPlay();
-  const std::string& PauseCaption() const { return pause_caption_; }
+  // The pause button's state, which its caption shows: true while a press resumes, false
+  // while it pauses. It keeps its own count: a run that ends while paused leaves it at
+  // "resume".
+  bool PauseButtonResumes() const { return resume_offered_; }
   // Stopped after a device failure or too many silent runs, until the next play command.
   bool StoppedByFailure() const { return stopped_by_failure_; }
 
@@ -157,13 +164,10 @@ class TRadioCore {
   std::string CurrentFile() const { return mp3_in1_.FileName(); }
   // Runs started so far (the jingle and every track): tells one track from the next.
   std::uint64_t Starts() const { return starts_; }
-  // Called after every change of the track or of State.
-  void SetOnChanged(std::function<void()> handler) { on_changed_ = std::move(handler); }
-  // Called when the core itself changes the pause caption (a stop after a failure, a
-  // retry), for the button that shows it.
-  void SetOnCaptionChanged(std::function<void()> handler) {
-    on_caption_changed_ = std::move(handler);
-  }
+  // `handler` runs after every change of the track, of State or of PauseButtonResumes,
+  // until RemoveOnChanged with the returned id. Handlers run in the order added.
+  int AddOnChanged(std::function<void()> handler);
+  void RemoveOnChanged(int id);
 
   TMP3In& MP3In1() { return mp3_in1_; }
   TDXAudioOut& DXAudioOut1() { return dx_audio_out1_; }
@@ -175,21 +179,23 @@ class TRadioCore {
   void StopAfterFailure(const std::string& log, const std::string& line, const std::string& notice);
   // Stopped by a failure: leaves that state and draws again; false when not stopped.
   bool RetryAfterFailure();
-  void SetPauseCaption(std::string_view caption);
+  // The alert of a track; false when its tags cannot be read (logged).
+  bool ReadNowPlaying(const std::string& path, std::string* artist, std::string* track);
 
   const std::string program_dir_;
   const TSettingsFiles& settings_;
   IAlertPopup& alert_;
   IMessageBox& message_box_;
   const std::chrono::milliseconds start_wait_;
-  std::function<void()> on_changed_;
-  std::function<void()> on_caption_changed_;
   INotice* const notice_;
   const std::function<void(const std::string&)> error_line_;
+  const TRadioTexts texts_;
 
   // User-interface thread only.
   std::string current_station_;
-  std::string pause_caption_{radio_texts::kPlayingCaption};
+  std::vector<std::pair<int, std::function<void()>>> on_changed_;
+  int next_handler_id_ = 0;
+  bool resume_offered_ = false;  // PauseButtonResumes
   std::mt19937_64 random_;
   bool paused_ = false;
   bool skipping_ = false;         // a Skip is drawing

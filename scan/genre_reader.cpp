@@ -60,9 +60,8 @@ std::optional<std::string> TGenreReader::Read(const std::string& path) {
   if (fd < 0) return std::nullopt;
   FileSource source(fd);
   std::optional<std::string> genre;
-  // As the input does: some files carry junk before the audio that the reader only
-  // skips from byte 30 on.
-  if (reader_->Open(source, 0) || reader_->Open(source, 30)) {
+  // Opened as the input opens it, so the scan accepts exactly the files the radio plays.
+  if (OpenMedia(*reader_, source)) {
     if (Playable(*reader_)) {
       std::string text = reader_->Attribute(media_attribute::kGenre).value_or(std::string());
       if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);

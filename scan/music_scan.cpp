@@ -11,11 +11,11 @@
 
 #include "base/text.h"
 #include "radio/list_file.h"
-#include "radio/radio_core.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
 #include "scan/collect_files.h"
 #include "scan/tag_prefetch.h"
+#include "settings/log_texts.h"
+#include "settings/settings_keys.h"
 
 namespace kalvira {
 
@@ -130,7 +130,7 @@ bool TMusicScan::Run(ScanKind kind) {
       if (listed.contains(folded)) continue;  // found twice in this search
     }
     if (!read.genre) {
-      settings_.LogError(std::string(radio_texts::kUnreadableFile).append(QuotedPath(path)));
+      settings_.LogError(log_texts::UnreadableFile(path));
       continue;
     }
     const std::string station = settings_.ReadGenreStation(*read.genre);

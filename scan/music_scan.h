@@ -13,7 +13,7 @@
 // Tags are read through media readers of the scan's own (genre_reader.h), ahead of the
 // sorting on worker threads (tag_prefetch.h), never through the playing chain, so the
 // track that plays goes on undisturbed. A file whose tags cannot be read is logged
-// ("Не возможно прочитать музыкальный файл " + the quoted path) and left out. A file
+// (log_texts::UnreadableFile, as the radio logs it) and left out. A file
 // whose name holds CR or LF cannot be one line of a list file and is left out. A second
 // Run while one runs (through the pumping) is refused.
 //
@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "platform/desktop_services.h"
-#include "radio/settings_files.h"
 #include "scan/drives.h"
+#include "settings/settings_files.h"
 
 namespace kalvira {
 

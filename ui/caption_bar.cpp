@@ -35,8 +35,6 @@ TCaptionBar::TCaptionBar(QWidget* parent)
   title_->setObjectName("SkinCaptionTitle");
   title_->setTextFormat(Qt::PlainText);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  SetHint(roll_up_, QString::fromUtf8(kRollUpHint));
-  SetHint(tray_, QString::fromUtf8(kTrayHint));
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 0, 2, 0);
@@ -55,6 +53,11 @@ void TCaptionBar::SetCaption(const QString& caption) {
 
 QString TCaptionBar::Caption() const {
   return title_->text();
+}
+
+void TCaptionBar::SetButtonHints(const QString& roll_up, const QString& tray) {
+  SetHint(roll_up_, roll_up);
+  SetHint(tray_, tray);
 }
 
 void TCaptionBar::SetButtons(CaptionButtons buttons) {

@@ -28,10 +28,6 @@ class TCaptionBar : public QWidget {
   Q_OBJECT
 
  public:
-  // The buttons' hints, under the "Справка" title like every hint of the program.
-  static constexpr char kRollUpHint[] = "Свернуть в заголовок";
-  static constexpr char kTrayHint[] = "Свернуть в трей";
-
   // The bar's height in pixels, whatever the skin says, so that client sizes stay exact.
   static constexpr int kHeight = 20;
 
@@ -42,6 +38,9 @@ class TCaptionBar : public QWidget {
 
   void SetButtons(CaptionButtons buttons);
   CaptionButtons Buttons() const { return buttons_; }
+  // The buttons' hints, from the texts of the window that shows them, under the "Справка"
+  // title like every hint of the program.
+  void SetButtonHints(const QString& roll_up, const QString& tray);
   // The roll-up button shows whether a click expands or collapses.
   void ShowRolledUp(bool rolled_up);
 

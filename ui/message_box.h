@@ -21,6 +21,8 @@ class TSkinnedMessageBox : public kalvira::IMessageBox {
  public:
   // `parent` (may be null) is the window the box is centred over when no dialog is open.
   explicit TSkinnedMessageBox(QWidget* parent = nullptr);
+  // Changes that window (null: none); `owner` must outlive its use.
+  void SetOwner(QWidget* owner) { parent_ = owner; }
 
   MessageResult Show(const MessageBoxRequest& request) override;
 

@@ -6,7 +6,7 @@
 // otherwise at the bottom-right of the screen.
 //
 // Threads: the user-interface thread only. Ownership: the box is deleted when it closes
-// or when the next notice replaces it; `owner` must outlive the TNoticeBox.
+// or when the next notice replaces it, and with its owner.
 #pragma once
 
 #include <QPointer>
@@ -29,6 +29,10 @@ class TNoticeBox : public kalvira::INotice {
 
   void Notify(MessageKind kind, const std::string& text) override;
 
+  // The window the next notices belong to (null: none, the screen's corner); a notice
+  // shown now stays where it is. `owner` must outlive its use.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
   // The notice shown now, or null.
   QWidget* Shown() const;
 
@@ -37,7 +41,7 @@ class TNoticeBox : public kalvira::INotice {
   static QRect Place(QSize size, const QRect& owner, bool owner_visible, const QRect& available);
 
  private:
-  QWidget* const owner_;
+  QWidget* owner_;
   QPointer<TSkinnedDialog> box_;
 };
 

@@ -7,7 +7,8 @@
 // of the screen's available area within 10 pixels when let go. Their opacity changes are
 // animated (150 ms).
 //
-// Put the window's content into ClientArea() (give it a layout, or place children at
+// Both kinds share one frame and its API (TSkinnedWindow); they differ only in the window
+// kind. Put the window's content into ClientArea() (give it a layout, or place children at
 // fixed positions). The roll-up button collapses the window to its caption and back;
 // the minimise-to-tray button only emits MinimizeToTrayRequested(): the owner hides.
 //
@@ -23,12 +24,9 @@ namespace kalvira::ui {
 
 class TSkinFrame;
 
-class TSkinnedForm : public QWidget {
-  Q_OBJECT
-
+// The frame's part of a skinned window: everything but the window kind and the signals.
+class TSkinnedWindow {
  public:
-  explicit TSkinnedForm(QWidget* parent = nullptr);
-
   QWidget* ClientArea() const;
   void SetClientSize(int width, int height);
   QSize ClientSize() const;
@@ -49,44 +47,37 @@ class TSkinnedForm : public QWidget {
   void SetRolledUp(bool rolled_up);
   bool RolledUp() const;
 
+ protected:
+  // Puts the frame into `window`, which owns it.
+  explicit TSkinnedWindow(QWidget* window);
+  ~TSkinnedWindow() = default;
+  TSkinFrame* Frame() const { return frame_; }
+
+ private:
+  QWidget* const window_;
+  TSkinFrame* const frame_;
+};
+
+class TSkinnedForm : public QWidget, public TSkinnedWindow {
+  Q_OBJECT
+
+ public:
+  explicit TSkinnedForm(QWidget* parent = nullptr);
+
  signals:
   void MinimizeToTrayRequested();
   void RolledUpChanged(bool rolled_up);
-
- private:
-  TSkinFrame* frame_;
 };
 
-class TSkinnedDialog : public QDialog {
+class TSkinnedDialog : public QDialog, public TSkinnedWindow {
   Q_OBJECT
 
  public:
   explicit TSkinnedDialog(QWidget* parent = nullptr);
 
-  QWidget* ClientArea() const;
-  void SetClientSize(int width, int height);
-  QSize ClientSize() const;
-
-  void SetCaption(const QString& caption);
-  QString Caption() const;
-  void SetCaptionButtons(CaptionButtons buttons);
-  CaptionButtons CaptionButtonsShown() const;
-  TCaptionBar* CaptionBar() const;
-
-  void SetAlphaBlend(bool on);
-  bool AlphaBlend() const;
-  void SetAlphaBlendValue(int value);
-  int AlphaBlendValue() const;
-
-  void SetRolledUp(bool rolled_up);
-  bool RolledUp() const;
-
  signals:
   void MinimizeToTrayRequested();
   void RolledUpChanged(bool rolled_up);
-
- private:
-  TSkinFrame* frame_;
 };
 
 }  // namespace kalvira::ui

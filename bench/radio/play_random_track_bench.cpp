@@ -21,7 +21,7 @@
 #include "platform/desktop_services.h"
 #include "radio/list_file.h"
 #include "radio/radio_core.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace {
 

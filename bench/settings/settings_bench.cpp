@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/cp1251.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "app/error_report.h"
 #include "app/main_window_texts.h"
 #include "audio/sound_device.h"
-#include "desktop/main_window_controls.h"
+#include "desktop/radio_media_controls.h"
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
@@ -47,11 +47,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // `tray`: whether the desktop has a tray (the offscreen platform has none).
-  std::unique_ptr<TfrmKalviraMain> MakeWindow(bool tray = true) {
-    TfrmKalviraMain::Options options =
-        testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
-    options.tray_available = [tray] { return tray; };
-    return std::make_unique<TfrmKalviraMain>(std::move(options));
+  testing::TestMainWindow MakeWindow(bool tray = true) {
+    return testing::MakeTestMainWindow(testing::TestCoreOptions(folder_, shell_, box_, exit_codes_),
+                                       tray);
   }
 
   ProgramFolder folder_;
@@ -65,7 +63,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithoutAnySettings) {
   auto window = MakeWindow();
   window->Start();
-  Ui::TfrmKalviraMain& f = window->Form();
+  const Ui::TfrmKalviraMain f = testing::FormOf(*window);
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_EQ(folder_.LogMessages(),
             std::vector<std::string>{"Не возможно открыть шаблон программы."});
@@ -78,9 +76,9 @@ TEST_F(MainWindowTest, StartsWithoutAnySettings) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(window.get(), &leave);
   EXPECT_FALSE(window->AlphaBlend());
-  EXPECT_EQ(window->Radio().CurrentStation(), "ALLFM");
+  EXPECT_EQ(window.core->Radio().CurrentStation(), "ALLFM");
   // The jingle's path is given to the input, though no file is there.
-  EXPECT_EQ(window->Radio().CurrentFile(), folder_.Dir() + "templates/");
+  EXPECT_EQ(window.core->Radio().CurrentFile(), folder_.Dir() + "templates/");
 }
 
 TEST_F(MainWindowTest, StartSequenceAppliesTheSettings) {
@@ -97,8 +95,8 @@ TEST_F(MainWindowTest, StartSequenceAppliesTheSettings) {
   window->Start();
   EXPECT_FALSE(qApp->styleSheet().isEmpty());
   EXPECT_EQ(window->Caption(), "Моё радио");
-  EXPECT_EQ(window->Form().gpbIdent->title(), "Эфир");
-  EXPECT_EQ(window->Form().bkgImage->pixmap().size(), QSize(429, 116));
+  EXPECT_EQ(testing::FormOf(*window).gpbIdent->title(), "Эфир");
+  EXPECT_EQ(testing::FormOf(*window).bkgImage->pixmap().size(), QSize(429, 116));
   EXPECT_EQ(folder_.LogMessages(), std::vector<std::string>{});
   // Placed at the bottom-right corner of the work area.
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -132,8 +130,8 @@ TEST_F(MainWindowTest, BadSkinAndBadPictureLeaveThePlainLook) {
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(folder_.LogMessages(),
               std::vector<std::string>{"Не возможно открыть шаблон программы."});
-    EXPECT_TRUE(window->Form().bkgImage->pixmap().isNull());
-    EXPECT_FALSE(window->Form().lblMessage->isVisible());  // step 13 ran
+    EXPECT_TRUE(testing::FormOf(*window).bkgImage->pixmap().isNull());
+    EXPECT_FALSE(testing::FormOf(*window).lblMessage->isVisible());  // step 13 ran
     EXPECT_TRUE(box_.requests.empty());
   }
 }
@@ -152,8 +150,8 @@ TEST_F(MainWindowTest, FadesOnlyWhenAlphaBlendIsExactlyOne) {
   }
   // Read at every enter and leave, on the window and on the group box alike.
   SetConfig(settings::kAlphaBlend, " 1 ");
-  for (QWidget* target :
-       {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(window->Form().gpbIdent)}) {
+  for (QWidget* target : {static_cast<QWidget*>(window.get()),
+                          static_cast<QWidget*>(testing::FormOf(*window).gpbIdent)}) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(target, &leave);
     EXPECT_TRUE(window->AlphaBlend());
@@ -166,7 +164,7 @@ TEST_F(MainWindowTest, FadesOnlyWhenAlphaBlendIsExactlyOne) {
 
 TEST_F(MainWindowTest, LayoutMatchesTheRadio) {
   auto window = MakeWindow();
-  Ui::TfrmKalviraMain& f = window->Form();
+  const Ui::TfrmKalviraMain f = testing::FormOf(*window);
   EXPECT_EQ(window->ClientSize(), QSize(437, 171));
   EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
   EXPECT_EQ(f.gpbIdent->geometry(), QRect(3, 3, 431, 165));
@@ -215,7 +213,7 @@ TEST_F(MainWindowTest, LayoutMatchesTheRadio) {
   EXPECT_LE(last_right, f.pnlToolBar->width() - 1);
 
   std::vector<std::pair<QString, QString>> items;
-  for (QAction* action : window->StationMenu().actions())
+  for (QAction* action : testing::StationMenu(*window).actions())
     items.emplace_back(action->objectName(), action->text());
   const std::vector<std::pair<QString, QString>> stations = {{"N1", "Радио \"Электро\""},
                                                              {"N2", "Радио \"Ультра\""},
@@ -223,10 +221,10 @@ TEST_F(MainWindowTest, LayoutMatchesTheRadio) {
                                                              {"N4", "Радио \"ВсеФМ\""},
                                                              {"N9", "Радио \"Классик\""}};
   EXPECT_EQ(items, stations);
-  ASSERT_EQ(window->VoteMenu().actions().size(), 2);
-  EXPECT_EQ(window->VoteMenu().actions()[0]->text(), "ЗА");
-  EXPECT_EQ(window->VoteMenu().actions()[1]->text(), "ПРОТИВ");
-  EXPECT_EQ(f.spSkinMenuButton1->menu(), &window->StationMenu());
+  ASSERT_EQ(testing::VoteMenu(*window).actions().size(), 2);
+  EXPECT_EQ(testing::VoteMenu(*window).actions()[0]->text(), "ЗА");
+  EXPECT_EQ(testing::VoteMenu(*window).actions()[1]->text(), "ПРОТИВ");
+  EXPECT_EQ(f.spSkinMenuButton1->menu(), &testing::StationMenu(*window));
   // The caption's buttons have hints like every other control.
   EXPECT_EQ(window->CaptionBar()->RollUpButton()->toolTip(),
             ui::HintText("Свернуть в заголовок", "Справка"));
@@ -245,7 +243,7 @@ TEST_F(MainWindowTest, CloseHidesToTheTrayOrTheTaskBarAndTheMusicGoesOn) {
     auto window = MakeWindow(tray);
     window->Start();
     ASSERT_TRUE(
-        testing::ProcessEventsUntil([&] { return window->Radio().CurrentFile() == track; }));
+        testing::ProcessEventsUntil([&] { return window.core->Radio().CurrentFile() == track; }));
     EXPECT_EQ(window->windowType(), tray ? Qt::Tool : Qt::Window);
     const std::function<void()> requests[] = {
         [&] { EXPECT_FALSE(window->close()); },  // refused
@@ -259,7 +257,7 @@ TEST_F(MainWindowTest, CloseHidesToTheTrayOrTheTaskBarAndTheMusicGoesOn) {
       if (!tray) {
         EXPECT_EQ(window->windowType(), Qt::Window);  // keeps its task-bar entry
       }
-      EXPECT_EQ(window->Radio().State(), TRadioCore::PlayState::kPlaying);
+      EXPECT_EQ(window.core->Radio().State(), TRadioCore::PlayState::kPlaying);
       window->RestoreFromTray();
       EXPECT_TRUE(window->isVisible());
       EXPECT_FALSE(window->isMinimized());
@@ -272,7 +270,7 @@ TEST_F(MainWindowTest, CloseHidesToTheTrayOrTheTaskBarAndTheMusicGoesOn) {
 // host reports) and on a double click; its menu and the middle button do not.
 TEST_F(MainWindowTest, TrayActivationRestoresTheWindow) {
   auto window = MakeWindow();
-  auto* icon = window->Tray().findChild<QSystemTrayIcon*>();
+  auto* icon = window->findChild<QSystemTrayIcon*>();
   ASSERT_NE(icon, nullptr);
   // Not before the start has shown the window: the start shows it at its end.
   emit icon->activated(QSystemTrayIcon::Trigger);
@@ -298,9 +296,9 @@ TEST_F(MainWindowTest, TrayActivationRestoresTheWindow) {
 TEST_F(MainWindowTest, ToolBarEndsTheProgramAndOpensTheSite) {
   auto window = MakeWindow();
   window->Start();
-  QTest::mouseClick(window->Form().spSkinButton3, Qt::LeftButton);
+  QTest::mouseClick(testing::FormOf(*window).spSkinButton3, Qt::LeftButton);
   EXPECT_EQ(exit_codes_, std::vector<int>{0});
-  QTest::mouseClick(window->Form().Label1, Qt::LeftButton);
+  QTest::mouseClick(testing::FormOf(*window).Label1, Qt::LeftButton);
   EXPECT_EQ(shell_.urls, std::vector<std::string>{"https://kalvira.example.org"});
 }
 
@@ -311,28 +309,29 @@ TEST_F(MainWindowTest, CommandsDriveTheRadio) {
   folder_.WriteList("rpop.lfm", {pop});
   auto window = MakeWindow();
   window->Start();
-  Ui::TfrmKalviraMain& f = window->Form();
-  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().CurrentFile() == all; }));
+  const Ui::TfrmKalviraMain f = testing::FormOf(*window);
+  ASSERT_TRUE(
+      testing::ProcessEventsUntil([&] { return window.core->Radio().CurrentFile() == all; }));
 
   QTest::mouseClick(f.btnPauseOrPlay, Qt::LeftButton);
   EXPECT_EQ(f.btnPauseOrPlay->text(), ">");
-  EXPECT_EQ(window->Radio().State(), TRadioCore::PlayState::kPaused);
+  EXPECT_EQ(window.core->Radio().State(), TRadioCore::PlayState::kPaused);
   QTest::mouseClick(f.btnPauseOrPlay, Qt::LeftButton);
   EXPECT_EQ(f.btnPauseOrPlay->text(), "| |");
 
   QTest::mouseClick(f.spSkinButton1, Qt::LeftButton);
-  EXPECT_EQ(window->Alert().RenderedText().contains("Band"), true);
+  EXPECT_EQ(window.core->Alert().RenderedText().contains("Band"), true);
 
-  window->StationMenu().findChild<QAction*>("N3");
-  for (QAction* action : window->StationMenu().actions()) {
+  testing::StationMenu(*window).findChild<QAction*>("N3");
+  for (QAction* action : testing::StationMenu(*window).actions()) {
     if (action->objectName() == "N3") action->trigger();
   }
-  EXPECT_EQ(window->Radio().CurrentStation(), "POP");
-  EXPECT_EQ(window->Radio().CurrentFile(), pop);
+  EXPECT_EQ(window.core->Radio().CurrentStation(), "POP");
+  EXPECT_EQ(window.core->Radio().CurrentFile(), pop);
 
-  window->VoteMenu().actions()[0]->trigger();
-  window->VoteMenu().actions()[1]->trigger();
-  window->VoteMenu().actions()[1]->trigger();
+  testing::VoteMenu(*window).actions()[0]->trigger();
+  testing::VoteMenu(*window).actions()[1]->trigger();
+  testing::VoteMenu(*window).actions()[1]->trigger();
   EXPECT_EQ(ReadProfileString(folder_.File("sraiting.ini"), pop, "RAIT"), "-1");
   ASSERT_EQ(box_.requests.size(), 3u);
   EXPECT_EQ(box_.requests[0].picture, 8);
@@ -370,8 +369,8 @@ TEST_F(MainWindowTest, UncaughtErrorsReachTheReport) {
   // A vote that cannot be stored: nothing catches the refused write but the report.
   fs::create_symlink("loop", folder_.File("sraiting.ini"));
   fs::create_symlink("sraiting.ini", folder_.File("loop"));
-  window->Radio().MP3In1().SetFileName(folder_.File("a.mp3"));
-  window->VoteMenu().actions()[0]->trigger();
+  window.core->Radio().MP3In1().SetFileName(folder_.File("a.mp3"));
+  testing::VoteMenu(*window).actions()[0]->trigger();
   SetErrorReportBox(nullptr);
   ASSERT_EQ(box_.requests.size(), 1u);
   EXPECT_EQ(box_.requests[0].kind, MessageKind::kError);
@@ -386,14 +385,14 @@ TEST_F(MainWindowTest, NowPlayingOfAnUnreadableFileIsLoggedOnly) {
   for (const std::string& file : {std::string(), folder_.File("gone.mp3")}) {
     SCOPED_TRACE(file);
     fs::remove(folder_.File("config.ini"));  // entries of one second share their key
-    window->Radio().MP3In1().SetFileName(file);
-    QTest::mouseClick(window->Form().spSkinButton1, Qt::LeftButton);
+    window.core->Radio().MP3In1().SetFileName(file);
+    QTest::mouseClick(testing::FormOf(*window).spSkinButton1, Qt::LeftButton);
     EXPECT_EQ(folder_.LogMessages(),
               std::vector<std::string>{"Не возможно прочитать музыкальный файл '" + file + "'"});
   }
   SetErrorReportBox(nullptr);
   EXPECT_TRUE(box_.requests.empty());
-  EXPECT_TRUE(window->Alert().RenderedText().isEmpty());
+  EXPECT_TRUE(window.core->Alert().RenderedText().isEmpty());
 }
 
 // The notice boxes shown now.
@@ -414,11 +413,11 @@ TEST_F(MainWindowTest, ADeviceThatCannotBeOpenedStopsTheRadioWithinReach) {
   folder_.WriteList("rallfm.lfm", {track});
   auto device = std::make_shared<SimulatedSoundDevice>();
   device->FailCreateEndpoint(kSoundErrAllocated);
-  TfrmKalviraMain::Options options = testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
+  TKalviraCore::Options options = testing::TestCoreOptions(folder_, shell_, box_, exit_codes_);
   options.device = device;
   options.start_wait = std::chrono::milliseconds(0);
-  auto window = std::make_unique<TfrmKalviraMain>(std::move(options));
-  desktop::TMainWindowControls controls(*window);
+  auto window = testing::MakeTestMainWindow(std::move(options));
+  desktop::TRadioMediaControls controls(window.core->Radio(), {});
   window->Start();
   const std::string stopped =
       "Звуковое устройство недоступно: Simulated device 0: the device is in use";
@@ -426,10 +425,10 @@ TEST_F(MainWindowTest, ADeviceThatCannotBeOpenedStopsTheRadioWithinReach) {
     const std::vector<std::string> log = folder_.LogMessages();
     return std::count(log.begin(), log.end(), stopped);
   };
-  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window.core->Radio().StoppedByFailure(); }));
   EXPECT_EQ(reports(), 1);
-  EXPECT_EQ(window->Radio().Starts(), 2u);  // the jingle (no file) and one track
-  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  EXPECT_EQ(window.core->Radio().Starts(), 2u);  // the jingle (no file) and one track
+  EXPECT_EQ(testing::FormOf(*window).btnPauseOrPlay->text(), ">");
   EXPECT_EQ(controls.State(), desktop::MediaState::kStopped);
   const std::vector<QWidget*> boxes = NoticeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -438,17 +437,17 @@ TEST_F(MainWindowTest, ADeviceThatCannotBeOpenedStopsTheRadioWithinReach) {
   EXPECT_TRUE(box_.requests.empty());
 
   // The now-playing pop-up stands above the docked window, not over its tool bar.
-  window->Alert().SetText("<b>ALLFM</b> - Band<br>1");
-  window->Alert().Show();
-  EXPECT_FALSE(window->Alert().frameGeometry().intersects(window->frameGeometry()));
-  QWidget* close = window->Form().spSkinButton3;
+  window.core->Alert().SetText("<b>ALLFM</b> - Band<br>1");
+  window.core->Alert().Show();
+  EXPECT_FALSE(window.core->Alert().frameGeometry().intersects(window->frameGeometry()));
+  QWidget* close = testing::FormOf(*window).spSkinButton3;
   EXPECT_EQ(QApplication::widgetAt(close->mapToGlobal(close->rect().center())), close);
 
-  QTest::mouseClick(window->Form().btnPauseOrPlay, Qt::LeftButton);
-  EXPECT_EQ(window->Radio().Starts(), 3u);
-  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), "| |");
-  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window->Radio().StoppedByFailure(); }));
-  EXPECT_EQ(window->Form().btnPauseOrPlay->text(), ">");
+  QTest::mouseClick(testing::FormOf(*window).btnPauseOrPlay, Qt::LeftButton);
+  EXPECT_EQ(window.core->Radio().Starts(), 3u);
+  EXPECT_EQ(testing::FormOf(*window).btnPauseOrPlay->text(), "| |");
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return window.core->Radio().StoppedByFailure(); }));
+  EXPECT_EQ(testing::FormOf(*window).btnPauseOrPlay->text(), ">");
   EXPECT_EQ(NoticeBoxes().size(), 1u);  // the new notice replaced the old one
 
   QTest::mouseClick(close, Qt::LeftButton);

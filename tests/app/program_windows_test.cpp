@@ -18,7 +18,7 @@
 
 #include "app/error_report.h"
 #include "base/exception.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "ui_addons_util_form.h"
 #include "ui_authorize_form.h"
@@ -84,18 +84,18 @@ class ProgramWindowsTest : public ::testing::Test {
   ~ProgramWindowsTest() override {
     SetErrorReportBox(nullptr);
     windows_.reset();
-    main_.reset();
+    main_.Reset();
     qunsetenv("KALVIRA_SERVICE");
   }
 
   // `real_boxes`: the program's own skinned box instead of the recorder.
   void Make(bool real_boxes) {
-    TfrmKalviraMain::Options options =
-        testing::TestWindowOptions(folder_, shell_, box_, exit_codes_);
+    TKalviraCore::Options options = testing::TestCoreOptions(folder_, shell_, box_, exit_codes_);
     if (real_boxes) options.message_box = nullptr;
-    main_ = std::make_unique<TfrmKalviraMain>(std::move(options));
-    windows_ = std::make_unique<TProgramWindowSet>(*main_, [this] { return folder_.Dir(); });
-    SetErrorReportBox(&main_->MessageBox());
+    main_ = testing::MakeTestMainWindow(std::move(options));
+    windows_ =
+        std::make_unique<TProgramWindowSet>(*main_.core, *main_, [this] { return folder_.Dir(); });
+    SetErrorReportBox(&main_.core->MessageBox());
   }
 
   // Shows `dialog` modally and runs `act` in it once it is up; closes it (Escape's way)
@@ -130,7 +130,7 @@ class ProgramWindowsTest : public ::testing::Test {
   Shell shell_;
   testing::RecordingMessageBox box_;
   std::vector<int> exit_codes_;
-  std::unique_ptr<TfrmKalviraMain> main_;
+  testing::TestMainWindow main_;
   std::unique_ptr<TProgramWindowSet> windows_;
   BoxWatch watch_;
 };
@@ -184,7 +184,8 @@ TEST_F(ProgramWindowsTest, BoxesOpenOverTheWindowThatRaisedThem) {
              1);
        },
        "Папка недоступна"},
-      {"vote", main_.get(), [&] { main_->VoteMenu().actions()[0]->trigger(); }, "Ваш голос учтен"},
+      {"vote", main_.get(), [&] { testing::VoteMenu(*main_).actions()[0]->trigger(); },
+       "Ваш голос учтен"},
   };
   const QPoint main_centre = main_->frameGeometry().center();
   for (const auto& c : cases) {

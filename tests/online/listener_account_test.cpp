@@ -20,6 +20,7 @@
 #include "online/online_texts.h"
 #include "online/plugin_list.h"
 #include "online/service_config.h"
+#include "online/sql_text.h"
 #include "online/update_check.h"
 #include "tests/online/service_fixture.h"
 

@@ -10,7 +10,8 @@
 #include "online/credential_cipher.h"
 #include "online/online_texts.h"
 #include "online/service_config.h"
-#include "radio/settings_keys.h"
+#include "online/sql_text.h"
+#include "settings/settings_keys.h"
 #include "tests/online/service_fixture.h"
 
 namespace kalvira {

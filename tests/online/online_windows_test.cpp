@@ -23,8 +23,9 @@
 #include "online/credential_cipher.h"
 #include "online/online_texts.h"
 #include "online/service_config.h"
+#include "online/sql_text.h"
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "tests/online/service_fixture.h"
 #include "ui/hint.h"
@@ -61,7 +62,7 @@ class OnlineWindowsTest : public testing::ServiceTest {
   void TearDown() override {
     SetErrorReportBox(nullptr);
     online_.reset();
-    window_.reset();
+    window_.Reset();
     ServiceTest::TearDown();
   }
 
@@ -75,9 +76,9 @@ class OnlineWindowsTest : public testing::ServiceTest {
     const std::filesystem::path skin =
         std::filesystem::path(std::getenv("KALVIRA_SOURCE_DIR")) / "data/skins/kalvira.qss";
     SetConfig(settings::kSkin, skin.string());
-    window_ = std::make_unique<TfrmKalviraMain>(
-        testing::TestWindowOptions(folder_, shell_, box_, exit_codes_));
-    online_ = std::make_unique<TOnlineWindows>(*window_, beeper_);
+    window_ =
+        testing::MakeTestMainWindow(testing::TestCoreOptions(folder_, shell_, box_, exit_codes_));
+    online_ = std::make_unique<TOnlineWindows>(*window_.core, beeper_);
     TProgramWindows windows;
     online_->AddTo(windows);
     window_->AttachWindows(windows);
@@ -139,7 +140,8 @@ class OnlineWindowsTest : public testing::ServiceTest {
     return texts;
   }
 
-  Ui::TfrmKalviraMain& Main() { return window_->Form(); }
+  Ui::TfrmKalviraMain Main() { return testing::FormOf(*window_); }
+  QTimer& tmrOnlineChat() { return *window_->findChild<QTimer*>("tmrOnlineChat"); }
   Ui::TfrmMessageSend& Send() { return online_->frmMessageSend.Form(); }
   Ui::TfrmAuthorize& Auth() { return online_->frmAuthorize.Form(); }
   Ui::TfrmZamraStore& Store() { return online_->frmZamraStore.Form(); }
@@ -150,7 +152,7 @@ class OnlineWindowsTest : public testing::ServiceTest {
   testing::RecordingMessageBox box_;
   testing::RecordingBeeper beeper_;
   std::vector<int> exit_codes_;
-  std::unique_ptr<TfrmKalviraMain> window_;
+  testing::TestMainWindow window_;
   std::unique_ptr<TOnlineWindows> online_;
 };
 
@@ -231,8 +233,8 @@ TEST_F(OnlineWindowsTest, WithoutCheckOrChatNoConnectionIsOpened) {
     if (check != nullptr) SetConfig(settings::kCheckForUpdate, check);
     Sql("DELETE FROM ut_versions; INSERT INTO ut_versions VALUES (0, 60000000, 'l')");
     MakeAndStart();
-    EXPECT_FALSE(window_->Service().dbfncn.Connected());
-    EXPECT_FALSE(window_->tmrOnlineChat().isActive());
+    EXPECT_FALSE(window_.core->Service().dbfncn.Connected());
+    EXPECT_FALSE(tmrOnlineChat().isActive());
     EXPECT_FALSE(Main().lblMessage->isVisible());
     EXPECT_FALSE(Main().btnMessageSend->isEnabled());
     EXPECT_TRUE(box_.requests.empty());
@@ -250,7 +252,7 @@ TEST_F(OnlineWindowsTest, UpdateCheckRunsBeforeTheChat) {
   MakeAndStart();
   EXPECT_EQ(exit_codes_, std::vector<int>{0});
   EXPECT_EQ(shell_.urls, std::vector<std::string>{"https://example.org/kalvira"});
-  EXPECT_FALSE(window_->tmrOnlineChat().isActive());
+  EXPECT_FALSE(tmrOnlineChat().isActive());
 
   Sql("UPDATE ut_versions SET version = 50091215");
   exit_codes_.clear();
@@ -258,7 +260,7 @@ TEST_F(OnlineWindowsTest, UpdateCheckRunsBeforeTheChat) {
   MakeAndStart();
   EXPECT_TRUE(exit_codes_.empty());
   EXPECT_TRUE(box_.requests.empty());
-  EXPECT_TRUE(window_->tmrOnlineChat().isActive());
+  EXPECT_TRUE(tmrOnlineChat().isActive());
   EXPECT_TRUE(Log().empty());
 }
 
@@ -276,11 +278,11 @@ TEST_F(OnlineWindowsTest, ChatFeedFillsBothLabelsAndShowsHostileTextAsText) {
       nested + "')");
   MakeAndStart();
   EXPECT_TRUE(Main().lblMessage->isVisible());
-  ASSERT_TRUE(window_->tmrOnlineChat().isActive());
-  EXPECT_EQ(window_->tmrOnlineChat().interval(), 25000);
-  EXPECT_GT(window_->tmrOnlineChat().remainingTime(), 20000);
+  ASSERT_TRUE(tmrOnlineChat().isActive());
+  EXPECT_EQ(tmrOnlineChat().interval(), 25000);
+  EXPECT_GT(tmrOnlineChat().remainingTime(), 20000);
   EXPECT_TRUE(Main().lblMessage->Lines().isEmpty());
-  EXPECT_FALSE(window_->Service().dbfncn.Connected());
+  EXPECT_FALSE(window_.core->Service().dbfncn.Connected());
 
   window_->FetchChatMessages();
   const QStringList& lines = Main().lblMessage->Lines();
@@ -301,7 +303,7 @@ TEST_F(OnlineWindowsTest, ChatFeedFillsBothLabelsAndShowsHostileTextAsText) {
     EXPECT_FALSE(shown.contains("<a "));
     EXPECT_FALSE(shown.contains("<i>"));
   }
-  EXPECT_TRUE(window_->tmrOnlineChat().isActive());
+  EXPECT_TRUE(tmrOnlineChat().isActive());
 
   // A click on the label shows the room without making it modal; "Закрыть чат" hides it.
   QTest::mouseClick(Main().lblMessage, Qt::LeftButton);
@@ -313,7 +315,7 @@ TEST_F(OnlineWindowsTest, ChatFeedFillsBothLabelsAndShowsHostileTextAsText) {
   Sql("DELETE FROM ut_messages");
   window_->FetchChatMessages();
   EXPECT_TRUE(Room().Lines().isEmpty());
-  EXPECT_TRUE(window_->tmrOnlineChat().isActive());  // an empty table is no failure
+  EXPECT_TRUE(tmrOnlineChat().isActive());  // an empty table is no failure
   EXPECT_TRUE(Log().empty());
 }
 
@@ -332,11 +334,11 @@ TEST_F(OnlineWindowsTest, StoppedServerSwitchesTheFeedOffForTheRun) {
   EXPECT_EQ(Log(), std::vector<std::string>{std::string(online_texts::kChatFeedFailed)});
   EXPECT_FALSE(Main().btnMessageSend->isEnabled());
   EXPECT_FALSE(Main().btnManagers->isEnabled());
-  EXPECT_FALSE(window_->tmrOnlineChat().isActive());
+  EXPECT_FALSE(tmrOnlineChat().isActive());
   EXPECT_TRUE(box_.requests.empty());
   RestartServer();
   QTest::qWait(50);
-  EXPECT_FALSE(window_->tmrOnlineChat().isActive());
+  EXPECT_FALSE(tmrOnlineChat().isActive());
 }
 
 // The tool bar opens the message window and the cabinet modally; the chat room's button
@@ -368,13 +370,13 @@ TEST_F(OnlineWindowsTest, ButtonsOpenTheirWindows) {
 // general report shows that once and not at every tick.
 TEST_F(OnlineWindowsTest, RefusedLogEntryStillSwitchesTheFeedOff) {
   Make();
-  window_->tmrOnlineChat().start();
+  tmrOnlineChat().start();
   std::filesystem::remove(folder_.File("config.ini"));
   std::filesystem::create_symlink("loop", folder_.File("config.ini"));
   std::filesystem::create_symlink("config.ini", folder_.File("loop"));
   StopServer();
   EXPECT_THROW(window_->FetchChatMessages(), Exception);
-  EXPECT_FALSE(window_->tmrOnlineChat().isActive());
+  EXPECT_FALSE(tmrOnlineChat().isActive());
   EXPECT_FALSE(Main().btnMessageSend->isEnabled());
   EXPECT_FALSE(Main().btnManagers->isEnabled());
 }

@@ -9,6 +9,7 @@
 
 #include "online/online_texts.h"
 #include "online/service_config.h"
+#include "online/sql_text.h"
 #include "tests/online/service_fixture.h"
 
 namespace kalvira {

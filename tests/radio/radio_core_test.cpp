@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_texts.h"
 #include "audio/sound_device.h"
 #include "base/sync_call.h"
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "settings/settings_keys.h"
 #include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 
@@ -66,9 +67,10 @@ class RadioCoreTest : public ::testing::Test {
     options.device = MakeWavFileSoundDevice(wav_);
     options.start_wait = wait;
     options.seed = [] { return 42; };
+    options.texts = main_texts::RadioTexts();
     auto core = std::make_unique<TRadioCore>(folder_.Dir(), folder_.Settings(), alert_, box_,
                                              std::move(options));
-    core->SetOnChanged([this, c = core.get()] {
+    core->AddOnChanged([this, c = core.get()] {
       if (c->Starts() != starts_.size()) starts_.push_back({c->CurrentFile(), Clock::now()});
     });
     return core;
@@ -205,17 +207,17 @@ TEST_F(RadioCoreTest, PauseCaptionTogglesAndAStationChangeWhilePausedPlaysAtOnce
   auto core = MakeCore();
 
   // Silent radio: only the caption changes.
-  EXPECT_EQ(core->PauseCaption(), "| |");
+  EXPECT_FALSE(core->PauseButtonResumes());
   core->PauseOrPlay();
-  EXPECT_EQ(core->PauseCaption(), ">");
+  EXPECT_TRUE(core->PauseButtonResumes());
   EXPECT_EQ(core->State(), TRadioCore::PlayState::kStopped);
   core->PauseOrPlay();
-  EXPECT_EQ(core->PauseCaption(), "| |");
+  EXPECT_FALSE(core->PauseButtonResumes());
 
   core->SetCurrentStation("ALLFM");
   core->PlayRandomTrack();
   core->PauseOrPlay();
-  EXPECT_EQ(core->PauseCaption(), ">");
+  EXPECT_TRUE(core->PauseButtonResumes());
   EXPECT_EQ(core->State(), TRadioCore::PlayState::kPaused);
   core->PauseOrPlay();
   EXPECT_EQ(core->State(), TRadioCore::PlayState::kPlaying);
@@ -224,9 +226,9 @@ TEST_F(RadioCoreTest, PauseCaptionTogglesAndAStationChangeWhilePausedPlaysAtOnce
   core->SelectStation("POP");
   EXPECT_EQ(core->CurrentFile(), pop);
   EXPECT_EQ(core->State(), TRadioCore::PlayState::kPlaying);
-  EXPECT_EQ(core->PauseCaption(), ">");  // the caption keeps its own count
-  core->PauseOrPlay();                   // resumes nothing
-  EXPECT_EQ(core->PauseCaption(), "| |");
+  EXPECT_TRUE(core->PauseButtonResumes());  // the button keeps its own count
+  core->PauseOrPlay();                      // resumes nothing
+  EXPECT_FALSE(core->PauseButtonResumes());
   EXPECT_EQ(core->State(), TRadioCore::PlayState::kPlaying);
 }
 
@@ -406,11 +408,17 @@ class RadioFailureTest : public ::testing::Test {
     options.device = device_;
     options.start_wait = std::chrono::milliseconds(0);
     options.seed = [] { return 7; };
+    options.texts = main_texts::RadioTexts();
     options.notice = &notice_;
     options.error_line = [this](const std::string& line) { error_lines_.push_back(line); };
     auto core = std::make_unique<TRadioCore>(folder_.Dir(), folder_.Settings(), alert_, box_,
                                              std::move(options));
-    core->SetOnCaptionChanged([this, c = core.get()] { captions_.push_back(c->PauseCaption()); });
+    // The pause button's state at each of its changes, as a window showing it sees them.
+    core->AddOnChanged([this, c = core.get()] {
+      if (c->PauseButtonResumes() == shown_resumes_) return;
+      shown_resumes_ = c->PauseButtonResumes();
+      resume_changes_.push_back(shown_resumes_);
+    });
     return core;
   }
 
@@ -431,7 +439,8 @@ class RadioFailureTest : public ::testing::Test {
   testing::RecordingMessageBox box_;
   RecordingNotice notice_;
   std::vector<std::string> error_lines_;
-  std::vector<std::string> captions_;
+  bool shown_resumes_ = false;
+  std::vector<bool> resume_changes_;
   std::shared_ptr<SimulatedSoundDevice> device_;
 };
 
@@ -465,7 +474,8 @@ TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnComm
     std::filesystem::remove(folder_.File("config.ini"));
     notice_ = {};
     error_lines_.clear();
-    captions_.clear();
+    shown_resumes_ = false;
+    resume_changes_.clear();
     auto core = MakeCore(c.devices);
     device_->FailCreateEndpoint(c.endpoint);
     device_->FailCreateBuffer(c.buffer);
@@ -482,8 +492,8 @@ TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnComm
     ASSERT_EQ(notice_.texts.size(), 1u);
     EXPECT_EQ(notice_.kinds[0], MessageKind::kError);
     EXPECT_EQ(notice_.texts[0].rfind("К сожалению звуковое устройство недоступно", 0), 0u);
-    EXPECT_EQ(core->PauseCaption(), ">");
-    EXPECT_EQ(captions_, std::vector<std::string>{">"});
+    EXPECT_TRUE(core->PauseButtonResumes());
+    EXPECT_EQ(resume_changes_, std::vector<bool>{true});
     EXPECT_EQ(core->State(), TRadioCore::PlayState::kStopped);
 
     std::size_t reports = 1;
@@ -496,14 +506,14 @@ TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnComm
       EXPECT_EQ(notice_.texts.size(), reports);
       EXPECT_EQ(error_lines_.size(), reports);
       EXPECT_EQ(folder_.LogMessages().size(), reports);
-      EXPECT_EQ(core->PauseCaption(), ">");
+      EXPECT_TRUE(core->PauseButtonResumes());
     }
 
     if (c.devices == 0) continue;  // a device list is read once: none comes back
     device_->FailCreateEndpoint(kSoundOk);
     device_->FailCreateBuffer(kSoundOk);
     core->PauseOrPlay();
-    EXPECT_EQ(core->PauseCaption(), "| |");
+    EXPECT_FALSE(core->PauseButtonResumes());
     EXPECT_FALSE(core->StoppedByFailure());
     ASSERT_TRUE(PumpUntil([&] {
       device_->AdvanceClock(std::chrono::milliseconds(100));
@@ -541,7 +551,7 @@ TEST_F(RadioFailureTest, ADeviceLostMidTrackStopsTheRadio) {
                 "such device"});
   EXPECT_EQ(notice_.texts.size(), 1u);
   EXPECT_EQ(error_lines_.size(), 1u);
-  EXPECT_EQ(core->PauseCaption(), ">");
+  EXPECT_TRUE(core->PauseButtonResumes());
 }
 
 // Broken files lead to the next draw, but a run of them that never plays a sample stops
@@ -570,7 +580,7 @@ TEST_F(RadioFailureTest, AStationOfBrokenFilesStopsAfterAFewDraws) {
             "\n\rВыберите станцию или нажмите \">\", чтобы попробовать снова.");
   ASSERT_EQ(error_lines_.size(), 1u);
   EXPECT_NE(error_lines_[0].find("8 tracks in a row played no sound"), std::string::npos);
-  EXPECT_EQ(core->PauseCaption(), ">");
+  EXPECT_TRUE(core->PauseButtonResumes());
 
   // The same station again: eight more draws, one more report.
   core->SelectStation("POP");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/desktop_services.h"
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira::testing {

@@ -8,9 +8,9 @@
 
 #include "base/cp1251.h"
 #include "base/text.h"
-#include "radio/settings_files.h"
-#include "radio/settings_keys.h"
 #include "radio/stations.h"
+#include "settings/settings_files.h"
+#include "settings/settings_keys.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira {

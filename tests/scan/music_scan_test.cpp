@@ -11,11 +11,12 @@
 #include <random>
 
 #include "base/cp1251.h"
+#include "base/quote.h"
 #include "platform/profile.h"
 #include "radio/list_file.h"
-#include "radio/radio_core.h"
-#include "radio/settings_keys.h"
 #include "scan/collect_files.h"
+#include "settings/log_texts.h"
+#include "settings/settings_keys.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/scan/scan_fixture.h"
 
@@ -283,12 +284,11 @@ TEST(MusicScanBadInputTest, BrokenFilesAreLeftOutAndTheRestIsListed) {
   }
   // Whatever the decoder makes of noise, it is either sorted or logged, never both.
   const std::vector<std::string> log = c.Program().LogMessages();
-  const std::string unreadable =
-      std::string(radio_texts::kUnreadableFile).append(QuotedPath(noisy));
+  const std::string unreadable = std::string(log_texts::kUnreadableFile).append(QuotedPath(noisy));
   const bool listed = std::count(all.begin(), all.end(), noisy) == 1;
   EXPECT_NE(listed, std::count(log.begin(), log.end(), unreadable) == 1);
   const std::string zeros_unreadable =
-      std::string(radio_texts::kUnreadableFile).append(QuotedPath(c.Path("zeros.mp3")));
+      std::string(log_texts::kUnreadableFile).append(QuotedPath(c.Path("zeros.mp3")));
   EXPECT_EQ(std::count(log.begin(), log.end(), zeros_unreadable), 1) << "zeros are no audio";
   EXPECT_EQ(scan.Found(), 7u);
   (void)newline;

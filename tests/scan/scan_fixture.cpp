@@ -6,7 +6,7 @@
 
 #include "platform/profile.h"
 #include "radio/list_file.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/audio/mp3_fixtures.h"
 
 namespace kalvira::testing {

@@ -11,7 +11,7 @@
 
 #include "platform/profile.h"
 #include "radio/list_file.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/scan/scan_fixture.h"
 
 namespace kalvira {

@@ -11,7 +11,7 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "audio/sound_device.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "tests/app/app_test_support.h"
 #include "tests/scan/scan_fixture.h"
 #include "ui/forms/genre_list_form.h"
@@ -31,8 +31,8 @@ class ScanWindowsTest : public ::testing::Test {
  protected:
   ScanWindowsTest() { app_.setStyleSheet({}); }
 
-  std::unique_ptr<TfrmKalviraMain> MakeWindow() {
-    TfrmKalviraMain::Options options;
+  testing::TestMainWindow MakeWindow() {
+    TKalviraCore::Options options;
     options.program_dir = c_.Program().Dir();
     options.device = MakeWavFileSoundDevice(c_.Program().File("out.wav"));
     options.message_box = &c_.box;
@@ -40,11 +40,13 @@ class ScanWindowsTest : public ::testing::Test {
     options.terminate = [](int) {};
     options.start_wait = std::chrono::milliseconds(0);
     options.drives = std::vector<TDrive>{{c_.Drive(), false}};
-    auto window = std::make_unique<TfrmKalviraMain>(std::move(options));
+    // No tray, as the offscreen platform has none.
+    testing::TestMainWindow window = testing::MakeTestMainWindow(std::move(options), false);
     TProgramWindows windows;
     windows.frmSearchDialog = &search_;
     windows.frmMP3ID3TagByGenreGenerateList = &sorting_;
     window->AttachWindows(windows);
+    window.core->ScanWindows().SetWindows(&search_, &sorting_);
     return window;
   }
 
@@ -150,10 +152,10 @@ TEST_F(ScanWindowsTest, AFirstStartWithoutListsBuildsThemAndPlays) {
   EXPECT_EQ(c_.List("rallfm.lfm").size(), 2u);
   EXPECT_EQ(c_.Program().Settings().ReadConfigValue(settings::kFirstLoaded), "0");
   EXPECT_TRUE(c_.box.requests.empty());
-  EXPECT_EQ(window->Radio().CurrentStation(), "ALLFM");
+  EXPECT_EQ(window.core->Radio().CurrentStation(), "ALLFM");
   // The jingle is missing, so the music of ALLFM follows at once.
   ASSERT_TRUE(testing::ProcessEventsUntil([&] {
-    const std::string file = window->Radio().CurrentFile();
+    const std::string file = window.core->Radio().CurrentFile();
     return file == rock || file == plain;
   }));
 }
@@ -166,16 +168,16 @@ TEST_F(ScanWindowsTest, TheSearchButtonAddsNewFilesAndShowsTheCount) {
   auto window = MakeWindow();
   window->Start();
   ASSERT_TRUE(
-      testing::ProcessEventsUntil([&] { return window->Radio().CurrentFile() == old_track; }));
-  const std::uint64_t starts = window->Radio().Starts();
+      testing::ProcessEventsUntil([&] { return window.core->Radio().CurrentFile() == old_track; }));
+  const std::uint64_t starts = window.core->Radio().Starts();
   for (const char* name : {"new/1.mp3", "new/2.mp3"}) c_.Untagged(name);
-  ui::TSkinButton* button = window->Form().spSkinButton4;
+  ui::TSkinButton* button = testing::FormOf(*window).spSkinButton4;
   EXPECT_EQ(button->property("hint").toString(), "Поиск новой музыки");
 
   Seen seen;
   bool pressed_again = false;
   Watch(seen, [&] {
-    if (!pressed_again && window->MusicScan().Running()) {
+    if (!pressed_again && window.core->Scan().Running()) {
       pressed_again = true;
       QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -190,8 +192,8 @@ TEST_F(ScanWindowsTest, TheSearchButtonAddsNewFilesAndShowsTheCount) {
   EXPECT_EQ(c_.box.requests[0].text, "В коллекцию добавлено: 2 файлов");
   EXPECT_EQ(c_.box.requests[0].kind, MessageKind::kInformation);
   EXPECT_EQ(c_.List("rallfm.lfm").size(), 3u);
-  EXPECT_EQ(window->Radio().CurrentFile(), old_track) << "the track plays on";
-  EXPECT_EQ(window->Radio().Starts(), starts);
+  EXPECT_EQ(window.core->Radio().CurrentFile(), old_track) << "the track plays on";
+  EXPECT_EQ(window.core->Radio().Starts(), starts);
   EXPECT_FALSE(search_.isVisible());
   EXPECT_FALSE(sorting_.isVisible());
 }
@@ -207,7 +209,7 @@ TEST_F(ScanWindowsTest, ASaveThatFailsReachesTheErrorReport) {
   fs::create_directories(c_.Program().File("rpop.lfm"));
   testing::RecordingMessageBox report;
   SetErrorReportBox(&report);
-  QTest::mouseClick(window->Form().spSkinButton4, Qt::LeftButton);
+  QTest::mouseClick(testing::FormOf(*window).spSkinButton4, Qt::LeftButton);
   SetErrorReportBox(nullptr);
   ASSERT_EQ(report.requests.size(), 1u);
   EXPECT_EQ(report.requests[0].kind, MessageKind::kError);
@@ -216,7 +218,7 @@ TEST_F(ScanWindowsTest, ASaveThatFailsReachesTheErrorReport) {
   EXPECT_FALSE(search_.isVisible());
   EXPECT_FALSE(sorting_.isVisible());
   fs::remove(c_.Program().File("rpop.lfm"));
-  QTest::mouseClick(window->Form().spSkinButton4, Qt::LeftButton);
+  QTest::mouseClick(testing::FormOf(*window).spSkinButton4, Qt::LeftButton);
   ASSERT_EQ(c_.box.requests.size(), 1u);
   EXPECT_EQ(c_.box.requests[0].text, "В коллекцию добавлено: 0 файлов")
       << "the failed search had saved rallfm.lfm already";

@@ -19,6 +19,7 @@
 #include "dbclient/my_query.h"
 #include "online/credential_cipher.h"
 #include "online/service_config.h"
+#include "online/sql_text.h"
 #include "tests/support/test_support.h"
 #include "tools/kalvira-admin/admin.h"
 

@@ -18,6 +18,7 @@
 #include "online/listener_account.h"
 #include "online/service_config.h"
 #include "online/service_schema.h"
+#include "online/sql_text.h"
 
 namespace kalvira::admin {
 namespace {

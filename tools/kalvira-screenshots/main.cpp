@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include <string>
 
 #include "app/kalvira_application.h"
+#include "app/kalvira_core.h"
 #include "app/main_window.h"
+#include "app/main_window_texts.h"
 #include "app/program_windows.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "ui/fonts.h"
 #include "ui/forms/filename_form.h"
 #include "ui/forms/genre_list_form.h"
@@ -29,7 +32,6 @@
 #include "ui_addons_util_form.h"
 #include "ui_filename_form.h"
 #include "ui_genre_list_form.h"
-#include "ui_main_window.h"
 #include "ui_message_send_form.h"
 #include "ui_search_dialog.h"
 #include "ui_zamra_store_form.h"
@@ -122,40 +124,49 @@ int main(int argc, char** argv) {
   // The first start's music scan searches nothing here: the pictures are of the windows,
   // not of this machine's music.
   if (std::getenv(kalvira::kDrivesVariable) == nullptr) setenv(kalvira::kDrivesVariable, "", 1);
-  kalvira::TfrmKalviraMain main_window({});
+  kalvira::TKalviraCore core({});
+  kalvira::TfrmKalviraMain main_window(core);
   kalvira::TProgramWindowSet windows(
-      main_window, [] { return std::string("/home/listener/Музыка/Кино/Группа крови.mp3"); });
+      core, main_window, [] { return std::string("/home/listener/Музыка/Кино/Группа крови.mp3"); });
   kalvira::TfrmSearchDialog& search_dialog = windows.frmSearchDialog;
   kalvira::TfrmMP3ID3TagByGenreGenerateList& genre_list = windows.frmMP3ID3TagByGenreGenerateList;
   kalvira::TfrmFilename& filename = windows.frmFilename;
   kalvira::TOnlineWindows& online = windows.online;
   main_window.Start();
-  Ui::TfrmKalviraMain& f = main_window.Form();
+  auto* lblMessage = main_window.findChild<kalvira::ui::THtmlLabel*>("lblMessage");
+  auto* spSkinButton2 = main_window.findChild<QWidget*>("spSkinButton2");
+  auto* spSkinMenuButton1 = main_window.findChild<QToolButton*>("spSkinMenuButton1");
+  auto* spSkinMenuButton2 = main_window.findChild<QToolButton*>("spSkinMenuButton2");
+  if (lblMessage == nullptr || spSkinButton2 == nullptr || spSkinMenuButton1 == nullptr ||
+      spSkinMenuButton2 == nullptr) {
+    std::fprintf(stderr, "kalvira-screenshots: the main window's layout has changed\n");
+    return 1;
+  }
 
   // The chat feed as listeners fill it: user, ": ", message, "<br>".
-  f.lblMessage->setVisible(true);
-  f.lblMessage->Clear();
+  lblMessage->setVisible(true);
+  lblMessage->Clear();
   for (const char* line : {"Ольга: Привет всем, отличная музыка сегодня!<br>",
                            "Sergey: Поставьте что-нибудь из классики <3<br>",
                            "<font color=\"red\"><b>Радио</b></font>: Добро пожаловать в эфир!<br>",
                            "Марина: а у меня играет ВсеФМ :)<br>"}) {
-    f.lblMessage->Append(QString::fromUtf8(line));
+    lblMessage->Append(QString::fromUtf8(line));
   }
   GrabWidget(&main_window, "main-window");
 
-  main_window.Alert().SetText("<b>ALLFM</b> - Кино<br>7");
-  main_window.Alert().Show();
+  core.Alert().SetText(kalvira::NowPlayingMarkup("ALLFM", "Кино", "7"));
+  core.Alert().Show();
   // The pop-up hides itself 500 ms after it shows: grab it well before that, with the
   // docked main window below it (its tool bar stays uncovered).
-  Grab(main_window.Alert().frameGeometry().united(main_window.frameGeometry()), "alert", 150);
+  Grab(core.Alert().frameGeometry().united(main_window.frameGeometry()), "alert", 150);
 
   // The notice of a stop after a failure, above the main window; it blocks nothing.
   {
     kalvira::ui::TNoticeBox notice(&main_window);
     notice.Notify(kalvira::MessageKind::kError,
-                  "К сожалению звуковое устройство недоступно, музыка остановлена.\n\r"
-                  "Default output: default: PortAudio: Device unavailable\n\r"
-                  "Выберите станцию или нажмите \">\", чтобы попробовать снова.");
+                  std::string(kalvira::main_texts::kDeviceFailedNotice) +
+                      "\n\rDefault output: default: PortAudio: Device unavailable\n\r" +
+                      std::string(kalvira::main_texts::kTryAgainNotice));
     Settle();
     if (QWidget* shown = notice.Shown()) {
       Grab(shown->frameGeometry().united(main_window.frameGeometry()), "notice");
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  QWidget* hinted = f.spSkinButton2;
+  QWidget* hinted = spSkinButton2;
   QToolTip::showText(hinted->mapToGlobal(hinted->rect().center()),
                      kalvira::ui::HintText(hinted->property("hint").toString()), hinted);
   Settle();
@@ -174,9 +185,9 @@ int main(int argc, char** argv) {
   QToolTip::hideText();
 
   for (auto [menu, button, name] :
-       {std::tuple{&main_window.StationMenu(), static_cast<QWidget*>(f.spSkinMenuButton1),
+       {std::tuple{spSkinMenuButton1->menu(), static_cast<QWidget*>(spSkinMenuButton1),
                    "station-menu"},
-        std::tuple{&main_window.VoteMenu(), static_cast<QWidget*>(f.spSkinMenuButton2),
+        std::tuple{spSkinMenuButton2->menu(), static_cast<QWidget*>(spSkinMenuButton2),
                    "vote-menu"}}) {
     const QSize size = menu->sizeHint();
     const QPoint at = button->mapToGlobal(QPoint(0, -size.height()));
@@ -189,16 +200,16 @@ int main(int argc, char** argv) {
 
   GrabModal("message-box", [&] {
     kalvira::MessageBoxRequest vote;
-    vote.text = "Ваш голос учтен";
-    vote.caption = "Голосование";
-    vote.picture = 8;
-    main_window.MessageBox().Show(vote);
+    vote.text = kalvira::main_texts::kVoteCounted;
+    vote.caption = kalvira::main_texts::kVoteCaption;
+    vote.picture = kalvira::main_texts::kVoteForPicture;
+    core.MessageBox().Show(vote);
   });
   GrabModal("message-box-error", [&] {
     kalvira::MessageBoxRequest error;
     error.text = "Unable to write to /home/listener/.local/share/kalvira/rallfm.lfm";
     error.kind = kalvira::MessageKind::kError;
-    main_window.MessageBox().Show(error);
+    core.MessageBox().Show(error);
   });
   GrabModal("filename", [&] { filename.exec(); });
 
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
 
   // The online windows, filled as a listener meets them (no service is asked).
   kalvira::ui::THtmlLabel& room = online.frmChat.lblHTMLLAber();
-  for (const QString& line : f.lblMessage->Lines()) room.Append(line);
+  for (const QString& line : lblMessage->Lines()) room.Append(line);
   room.Append(QString::fromUtf8("Гость: <img src=x> <script>alert(1)</script> &amp;<br>"));
   online.frmChat.ShowRoom();
   GrabWidget(&online.frmChat, "chat");
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
   // The login window as a first use shows it (nothing remembered, nothing to warn of),
   // then with a remembered password that does not decrypt: the warning over it.
   GrabModal("authorize", [&] { online.frmAuthorize.exec(); });
-  main_window.Settings().WriteConfigValue(kalvira::settings::kPassword, "damaged");
+  core.Settings().WriteConfigValue(kalvira::settings::kPassword, "damaged");
   QTimer::singleShot(600, [] {
     GrabBox("authorize-warning");
     QTimer::singleShot(300, [] {

@@ -1,6 +1,6 @@
 // The six operations through which the program reads and writes its settings files:
 // config.ini (settings, genre table, error log) and sraiting.ini (votes), both in the
-// program's folder. Section and key names are in radio/settings_keys.h.
+// program's folder. Section and key names are in settings/settings_keys.h.
 //
 // Nothing is cached: every call opens the file, does one read or one write and closes
 // it, so a change made by hand counts at the next call. The program calls these on its

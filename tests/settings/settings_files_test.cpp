@@ -1,5 +1,5 @@
 // The six settings operations on real files in a program folder of their own.
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 #include <gtest/gtest.h>
 

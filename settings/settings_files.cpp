@@ -1,4 +1,4 @@
-#include "radio/settings_files.h"
+#include "settings/settings_files.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/profile.h"
-#include "radio/settings_keys.h"
+#include "settings/settings_keys.h"
 
 namespace kalvira {
 
