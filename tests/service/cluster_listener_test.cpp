@@ -30,6 +30,7 @@
 #include "online/service_config.h"
 #include "online/service_database.h"
 #include "online/service_statements.h"
+#include "online/sql_text.h"
 #include "tests/service/service_cluster.h"
 
 namespace kalvira {
