@@ -2,6 +2,7 @@
 // draws them, written as PNG files into OUT_DIR, for the README and for looking at a
 // change before it lands. Needs a real display; scripts/screenshots.sh runs it under Xvfb
 // in a copy of the program folder.
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -162,6 +163,11 @@ int main(int argc, char** argv) {
 
   // The notice of a stop after a failure, above the main window; it blocks nothing.
   {
+    // The stop after a failure shows on the pause button too; the picture shows both.
+    auto* btnPauseOrPlay = main_window.findChild<QAbstractButton*>("btnPauseOrPlay");
+    const QString pause_caption = btnPauseOrPlay != nullptr ? btnPauseOrPlay->text() : QString();
+    if (btnPauseOrPlay != nullptr)
+      btnPauseOrPlay->setText(QString::fromUtf8(kalvira::main_texts::kResumeCaption.data()));
     kalvira::ui::TNoticeBox notice(&main_window);
     notice.Notify(kalvira::MessageKind::kError,
                   std::string(kalvira::main_texts::kDeviceFailedNotice) +
@@ -174,6 +180,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kalvira-screenshots: no window for notice\n");
       ++failures;
     }
+    if (btnPauseOrPlay != nullptr) btnPauseOrPlay->setText(pause_caption);
   }
 
   QWidget* hinted = spSkinButton2;
