@@ -68,15 +68,23 @@ std::vector<std::string> Pieces(const std::string& pcm,
   return names;
 }
 
-TEST(ProgramTest, PlaysTheJingleThenOnlyListedTracks) {
-  const char* build = std::getenv("KALVIRA_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
-  const std::string program = std::string(build) + "/app/kalvira";
-  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+// The built program and a program folder of the test's own with a templates folder.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("KALVIRA_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    program = std::string(build) + "/app/kalvira";
+    if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+    fs::create_directories(folder + "templates");
+  }
 
+  std::string program;
   testing::TempDir dir;
   const std::string folder = dir.path().string() + "/";
-  fs::create_directories(folder + "templates");
+};
+
+TEST_F(ProgramTest, PlaysTheJingleThenOnlyListedTracks) {
   std::map<std::string, std::string> refs;
   const auto make = [&](const std::string& name, const std::string& path, double seconds) {
     ASSERT_TRUE(testing::MakeMp3(path, testing::Mp3Recipe(44100, 2, seconds)));
@@ -171,16 +179,9 @@ std::optional<WavSizes> SizesOf(const std::string& bytes) {
 // A recording stopped by a signal: SIGTERM (a desktop logging out) and SIGINT (Ctrl+C)
 // end the program promptly with exit code 0 and leave a whole WAV file; SIGKILL leaves a
 // header that names all the file holds but the last second at most.
-TEST(ProgramTest, ARecordingStoppedByASignalIsWhole) {
-  const char* build = std::getenv("KALVIRA_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
-  const std::string program = std::string(build) + "/app/kalvira";
-  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
+TEST_F(ProgramTest, ARecordingStoppedByASignalIsWhole) {
   constexpr std::size_t kSecond = 44100 * 4;  // bytes of 16-bit stereo at 44.1 kHz
 
-  testing::TempDir dir;
-  const std::string folder = dir.path().string() + "/";
-  fs::create_directories(folder + "templates");
   ASSERT_TRUE(testing::MakeMp3(folder + "templates/jingle.mp3", testing::Mp3Recipe(44100, 2, 0.5)));
   ASSERT_TRUE(testing::MakeMp3(folder + "long.mp3", testing::Mp3Recipe(44100, 2, 30.0)));
   WriteProfileString(folder + "config.ini", "ZAMRACONFIG", "sfx_w1", "jingle.mp3");
@@ -224,15 +225,7 @@ TEST(ProgramTest, ARecordingStoppedByASignalIsWhole) {
 // Two starts in one program folder, without a session bus: the second shows the first
 // one's window and ends with code 0, never playing; a radio that was killed leaves the
 // folder free for the next start.
-TEST(ProgramTest, ASecondStartShowsTheRunningRadioAndEnds) {
-  const char* build = std::getenv("KALVIRA_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
-  const std::string program = std::string(build) + "/app/kalvira";
-  if (!fs::exists(program)) GTEST_SKIP() << "kalvira is not built in this tree";
-
-  testing::TempDir dir;
-  const std::string folder = dir.path().string() + "/";
-  fs::create_directories(folder + "templates");
+TEST_F(ProgramTest, ASecondStartShowsTheRunningRadioAndEnds) {
   ASSERT_TRUE(testing::MakeMp3(folder + "templates/jingle.mp3", testing::Mp3Recipe(44100, 2, 1.0)));
   ASSERT_TRUE(testing::MakeMp3(folder + "one.mp3", testing::Mp3Recipe(44100, 2, 1.0)));
   WriteProfileString(folder + "config.ini", "ZAMRACONFIG", "sfx_w1", "jingle.mp3");
