@@ -13,6 +13,7 @@
 #include "audio/au_exception.h"
 #include "base/cp1251.h"
 #include "tests/audio/mp3_fixtures.h"
+#include "tests/audio/support/forwarding_reader.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira {
@@ -91,36 +92,14 @@ struct Script {
   std::map<std::string, std::string, std::less<>> attributes;
 };
 
-class ScriptedReader final : public MediaReader {
+class ScriptedReader final : public testing::ForwardingReader {
  public:
   explicit ScriptedReader(const Script& script) : script_(script) {}
   bool Open(MediaSource& source, std::int64_t start) override {
     if (start < script_.min_start) return false;
     return real_->Open(source, start);
   }
-  void Close() override { real_->Close(); }
-  std::uint32_t OutputCount() const override { return real_->OutputCount(); }
-  bool IsAudioOutput(std::uint32_t output) const override { return real_->IsAudioOutput(output); }
-  MediaFormat CurrentFormat(std::uint32_t output) const override {
-    return real_->CurrentFormat(output);
-  }
-  std::vector<MediaFormat> OutputFormats(std::uint32_t output) const override {
-    return real_->OutputFormats(output);
-  }
-  void SetDiscreteOutput(std::uint32_t output, bool discrete) override {
-    real_->SetDiscreteOutput(output, discrete);
-  }
-  void SetSpeakerConfig(std::uint32_t output, std::uint32_t config) override {
-    real_->SetSpeakerConfig(output, config);
-  }
-  bool SetOutputFormat(std::uint32_t output, const MediaFormat& format) override {
-    return real_->SetOutputFormat(output, format);
-  }
   bool IsProtected() const override { return script_.is_protected; }
-  bool NextSample(const std::uint8_t** data, std::size_t* length) override {
-    return real_->NextSample(data, length);
-  }
-  void SetRange(std::int64_t start) override { real_->SetRange(start); }
   std::int64_t Duration() const override { return script_.duration.value_or(real_->Duration()); }
   std::optional<std::string> Attribute(std::string_view name) const override {
     if (const auto it = script_.attributes.find(name); it != script_.attributes.end()) {
@@ -131,7 +110,6 @@ class ScriptedReader final : public MediaReader {
 
  private:
   const Script& script_;
-  std::unique_ptr<MediaReader> real_ = CreateMediaReader();
 };
 
 void UseScript(TWMIn& input, Script& script) {

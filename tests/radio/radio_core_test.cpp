@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "radio/stations.h"
 #include "settings/settings_keys.h"
+#include "tests/audio/support/forwarding_reader.h"
 #include "tests/audio/support/simulated_sound_device.h"
 #include "tests/radio/radio_fixture.h"
 
@@ -327,39 +328,9 @@ TEST_F(RadioCoreTest, BrokenListsNeitherCrashNorChange) {
 }
 
 // The real reader, but every file is protected: opening it raises "File is protected".
-class ProtectedReader : public MediaReader {
+class ProtectedReader final : public testing::ForwardingReader {
  public:
-  bool Open(MediaSource& source, std::int64_t start) override { return real_->Open(source, start); }
-  void Close() override { real_->Close(); }
-  std::uint32_t OutputCount() const override { return real_->OutputCount(); }
-  bool IsAudioOutput(std::uint32_t output) const override { return real_->IsAudioOutput(output); }
-  MediaFormat CurrentFormat(std::uint32_t output) const override {
-    return real_->CurrentFormat(output);
-  }
-  std::vector<MediaFormat> OutputFormats(std::uint32_t output) const override {
-    return real_->OutputFormats(output);
-  }
-  void SetDiscreteOutput(std::uint32_t output, bool discrete) override {
-    real_->SetDiscreteOutput(output, discrete);
-  }
-  void SetSpeakerConfig(std::uint32_t output, std::uint32_t config) override {
-    real_->SetSpeakerConfig(output, config);
-  }
-  bool SetOutputFormat(std::uint32_t output, const MediaFormat& format) override {
-    return real_->SetOutputFormat(output, format);
-  }
   bool IsProtected() const override { return true; }
-  bool NextSample(const std::uint8_t** data, std::size_t* length) override {
-    return real_->NextSample(data, length);
-  }
-  void SetRange(std::int64_t start) override { real_->SetRange(start); }
-  std::int64_t Duration() const override { return real_->Duration(); }
-  std::optional<std::string> Attribute(std::string_view name) const override {
-    return real_->Attribute(name);
-  }
-
- private:
-  std::unique_ptr<MediaReader> real_ = CreateMediaReader();
 };
 
 // Reading the tags right after the start may fail; the run goes on and the failure is
