@@ -20,6 +20,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Before the build too: the build renders the icons with Qt, which also asks for it.
+remove_runtime_dir() { :; }
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  # Made with mode 0700, as the desktop's own runtime folder is.
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kalvira-runtime.XXXXXX")
+  export XDG_RUNTIME_DIR
+  remove_runtime_dir() { rm -rf "$XDG_RUNTIME_DIR"; }
+fi
+trap remove_runtime_dir EXIT
+
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
@@ -48,13 +58,6 @@ setting() {
 }
 
 cleanup() { :; }
-remove_runtime_dir() { :; }
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  # Made with mode 0700, as the desktop's own runtime folder is.
-  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kalvira-runtime.XXXXXX")
-  export XDG_RUNTIME_DIR
-  remove_runtime_dir() { rm -rf "$XDG_RUNTIME_DIR"; }
-fi
 if [ -z "${KALVIRA_SERVICE:-}" ] && [ "${KALVIRA_DEMO_SERVICE:-1}" != 0 ]; then
   demo_dir=$root/build/demo-service
   KALVIRA_SERVICE=$(scripts/demo-service.sh start "$demo_dir" \
