@@ -173,11 +173,14 @@ void TRadioCore::DXAudioOut1Done() {
   const TRunOutcome outcome = dx_audio_out1_.LastRun();
   switch (outcome.kind) {
     case TRunOutcome::Kind::kDeviceFailed: {
-      const std::string device = outcome.device.empty() ? "-" : outcome.device;
-      StopAfterFailure(std::string(radio_texts::kDeviceFailedLog) + device + ": " + outcome.reason,
-                       "sound device \"" + device + "\" failed: " + outcome.reason +
+      // Without any device there is no name to give, only the library's reason.
+      const std::string named =
+          outcome.device.empty() ? outcome.reason : outcome.device + ": " + outcome.reason;
+      const std::string quoted = outcome.device.empty() ? "" : "\"" + outcome.device + "\" ";
+      StopAfterFailure(std::string(radio_texts::kDeviceFailedLog) + named,
+                       "sound device " + quoted + "failed: " + outcome.reason +
                            "; playback stopped until the next play command",
-                       texts_.device_failed_notice + "\n\r" + device + ": " + outcome.reason);
+                       texts_.device_failed_notice + "\n\r" + named);
       return;
     }
     case TRunOutcome::Kind::kNothingPlayed:

@@ -429,7 +429,7 @@ TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnComm
     std::string reported;  // device and reason as the log names them
   };
   const std::vector<Case> cases = {
-      {"no device at all", 0, kSoundOk, kSoundOk, "-: no such playback device"},
+      {"no device at all", 0, kSoundOk, kSoundOk, "no such playback device"},
       {"device held by another program", 1, kSoundErrAllocated, kSoundOk,
        "Simulated device 0: the device is in use"},
       {"stream refused", 1, kSoundOk, kSoundErrNoDriver,
@@ -457,8 +457,13 @@ TEST_F(RadioFailureTest, ADeviceThatCannotBeOpenedIsReportedOnceAndRetriedOnComm
     EXPECT_EQ(folder_.LogMessages(),
               std::vector<std::string>{"Звуковое устройство недоступно: " + c.reported});
     ASSERT_EQ(error_lines_.size(), 1u);
-    EXPECT_EQ(error_lines_[0].rfind("sound device \"", 0), 0u) << error_lines_[0];
-    EXPECT_NE(error_lines_[0].find(c.reported.substr(c.reported.find(": ") + 2)), std::string::npos)
+    EXPECT_EQ(error_lines_[0].rfind(c.devices > 0 ? "sound device \"" : "sound device failed: ", 0),
+              0u)
+        << error_lines_[0];
+    const std::size_t reason = c.reported.find(": ");
+    EXPECT_NE(error_lines_[0].find(reason == std::string::npos ? c.reported
+                                                               : c.reported.substr(reason + 2)),
+              std::string::npos)
         << error_lines_[0];
     ASSERT_EQ(notice_.texts.size(), 1u);
     EXPECT_EQ(notice_.kinds[0], MessageKind::kError);
