@@ -30,14 +30,6 @@ void WriteErrorLine(const std::string& line) {
   std::fflush(stderr);
 }
 
-// A library's words on one line of the log.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return text;
-}
-
 std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
@@ -215,7 +207,8 @@ void TRadioCore::StopAfterFailure(const std::string& log, const std::string& lin
   error_line_(line);
   if (notice_ != nullptr)
     notice_->Notify(MessageKind::kError, notice + "\n\r" + texts_.try_again_notice);
-  settings_.LogError(OneLine(log));
+  // A library's words may hold line breaks; the profile layer writes them as blanks.
+  settings_.LogError(log);
 }
 
 bool TRadioCore::RetryAfterFailure() {
