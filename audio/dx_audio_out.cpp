@@ -24,39 +24,6 @@ std::string CutDescription(const std::string& utf8) {
   return Utf16ToUtf8(utf16);
 }
 
-WaveFormat MakeWaveFormat(std::uint32_t channels, std::uint32_t sample_rate,
-                          std::uint32_t bits_per_sample) {
-  WaveFormat format;
-  if (channels >= 3 || bits_per_sample == 24) {
-    format.format_tag = WaveFormat::kTagExtensible;
-    format.cb_size = 22;
-    format.sub_format = WaveFormat::kPcmSubFormat;
-    switch (channels) {
-      case 2:
-        format.channel_mask = 0x3;
-        break;
-      case 6:
-        format.channel_mask = 0x3F;
-        break;
-      case 8:
-        format.channel_mask = 0xFF;
-        break;
-      default:
-        format.channel_mask = 0;
-        break;
-    }
-  } else {
-    format.format_tag = WaveFormat::kTagPcm;
-    format.cb_size = 0;
-  }
-  format.channels = static_cast<std::uint16_t>(channels);
-  format.samples_per_sec = sample_rate;
-  format.bits_per_sample = static_cast<std::uint16_t>(bits_per_sample);
-  format.block_align = static_cast<std::uint16_t>(channels * bits_per_sample / 8);
-  format.avg_bytes_per_sec = format.block_align * sample_rate;
-  return format;
-}
-
 }  // namespace
 
 TDXAudioOut::TDXAudioOut(std::shared_ptr<SoundDevice> device)

@@ -20,6 +20,39 @@ std::string FormatSoundResult(SoundResult result) {
   return text;
 }
 
+WaveFormat MakeWaveFormat(std::uint32_t channels, std::uint32_t sample_rate,
+                          std::uint32_t bits_per_sample) {
+  WaveFormat format;
+  if (channels >= 3 || bits_per_sample == 24) {
+    format.format_tag = WaveFormat::kTagExtensible;
+    format.cb_size = 22;
+    format.sub_format = WaveFormat::kPcmSubFormat;
+    switch (channels) {
+      case 2:
+        format.channel_mask = 0x3;
+        break;
+      case 6:
+        format.channel_mask = 0x3F;
+        break;
+      case 8:
+        format.channel_mask = 0xFF;
+        break;
+      default:
+        format.channel_mask = 0;
+        break;
+    }
+  } else {
+    format.format_tag = WaveFormat::kTagPcm;
+    format.cb_size = 0;
+  }
+  format.channels = static_cast<std::uint16_t>(channels);
+  format.samples_per_sec = sample_rate;
+  format.bits_per_sample = static_cast<std::uint16_t>(bits_per_sample);
+  format.block_align = static_cast<std::uint16_t>(channels * bits_per_sample / 8);
+  format.avg_bytes_per_sec = format.block_align * sample_rate;
+  return format;
+}
+
 bool SoundFormatRefused(SoundResult result) {
   // PortAudio's refusals of a channel count, a sample rate and a sample format.
   constexpr SoundResult kPaInvalidChannelCount = kSoundErrPortAudioBase + 2;
@@ -60,13 +93,7 @@ bool ProbeDefaultSoundDevice(SoundDevice& device, std::string* reason) {
   std::unique_ptr<SoundEndpoint> endpoint;
   SoundResult result = device.CreateEndpoint(list.front().id, &endpoint);
   if (SoundFailed(result)) return fail(list.front().description + ": " + device.ResultText(result));
-  WaveFormat format;
-  format.format_tag = WaveFormat::kTagPcm;
-  format.channels = 2;
-  format.samples_per_sec = 44100;
-  format.bits_per_sample = 16;
-  format.block_align = 4;
-  format.avg_bytes_per_sec = 4 * 44100;
+  const WaveFormat format = MakeWaveFormat(2, 44100, 16);
   result = endpoint->SetFormat(format);
   std::unique_ptr<SoundBuffer> buffer;
   if (!SoundFailed(result)) result = endpoint->CreateBuffer(format, 4 * 4410, &buffer);

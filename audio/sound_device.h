@@ -96,6 +96,12 @@ struct WaveFormat {
   bool IsPlayablePcm() const;
 };
 
+// The format block of integer PCM with `channels`, `sample_rate` and `bits_per_sample`
+// as the output gives it to a device: extensible for more than two channels or 24-bit
+// samples (with the speaker mask of stereo, 5.1 and 7.1), plain PCM otherwise.
+WaveFormat MakeWaveFormat(std::uint32_t channels, std::uint32_t sample_rate,
+                          std::uint32_t bits_per_sample);
+
 // The bytes of a looping buffer. The consumer of a buffer may read bytes while the
 // output writes them (an underrun plays stale data, as sound hardware does); keeping the
 // bytes in relaxed atomic 64-bit words makes that a glitch rather than a data race, and

@@ -13,6 +13,7 @@
 
 #include "audio/dx_audio_out.h"
 #include "audio/sound_device.h"
+#include "tests/audio/support/pcm_format.h"
 
 namespace kalvira {
 namespace {
@@ -75,16 +76,9 @@ TEST(PortAudioSoundDeviceTest, ProbesTheSoundSystemSilently) {
     std::unique_ptr<SoundEndpoint> endpoint;
     endpoint_result = device->CreateEndpoint(SoundDeviceId{}, &endpoint);
     if (endpoint) {
-      WaveFormat format;
-      format.format_tag = WaveFormat::kTagPcm;
-      format.channels = 2;
-      format.samples_per_sec = 44100;
-      format.bits_per_sample = 16;
-      format.block_align = 4;
-      format.avg_bytes_per_sec = 44100 * 4;
       std::unique_ptr<SoundBuffer> buffer;
       // Opens a stream on a real card; whether it succeeds is the machine's affair.
-      endpoint->CreateBuffer(format, 44100 * 4, &buffer);
+      endpoint->CreateBuffer(testing::PcmFormat(2, 44100, 16), 44100 * 4, &buffer);
     }
   });
   EXPECT_EQ(printed, "");
