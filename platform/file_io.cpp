@@ -12,36 +12,13 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/unique_fd.h"
+
 namespace kalvira {
-
-namespace {
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a late write error shows here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& out, struct stat* info) {
   out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::kFailed;
@@ -123,7 +100,7 @@ void RemoveDeadTemporaries(const std::string& dir, const std::string& base) {
     const pid_t writer = WriterOf(name.substr(prefix.size()));
     if (writer < 0) continue;
     const std::string path = dir + std::string(name);
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held {};
     if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a write in progress
@@ -191,10 +168,10 @@ bool FillTemp(int fd, std::string_view bytes, const std::optional<struct stat>& 
 
 // Renames the complete temporary over the target. The lock on `fd` is held until the
 // target has its new content, so no sweep takes the temporary for a dead writer's.
-bool PutInPlace(Fd& fd, const std::string& temp, const std::string& target) {
+bool PutInPlace(UniqueFd& fd, const std::string& temp, const std::string& target) {
   // The duplicate keeps the open file, and so the lock, while the close reports a late
   // write error.
-  Fd lock(::dup(fd.get()));
+  UniqueFd lock(::dup(fd.get()));
   if (lock.get() < 0 || !fd.Close()) return false;
   return ::rename(temp.c_str(), target.c_str()) == 0;
 }
@@ -213,7 +190,7 @@ bool ReplaceFile(const std::string& target, std::string_view bytes,
   bool linked = false;
   if (naming == TempNaming::kUnnamedWhereSupported) {
     // A writer that dies before the link leaves nothing behind at all.
-    Fd fd(CreateUnnamedTemp(dir));
+    UniqueFd fd(CreateUnnamedTemp(dir));
     if (fd.get() >= 0) {
       if (!FillTemp(fd.get(), bytes, old)) return false;
       temp = dir + TempName(base);
@@ -228,7 +205,7 @@ bool ReplaceFile(const std::string& target, std::string_view bytes,
     }
   }
   if (!placed) {
-    Fd fd(CreateNamedTemp(dir, base, temp));
+    UniqueFd fd(CreateNamedTemp(dir, base, temp));
     if (fd.get() < 0) return false;
     if (!FillTemp(fd.get(), bytes, old) || !PutInPlace(fd, temp, target)) {
       ::unlink(temp.c_str());
@@ -236,7 +213,7 @@ bool ReplaceFile(const std::string& target, std::string_view bytes,
     }
   }
   // Make the rename itself durable; the file is already complete either way.
-  Fd dir_fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir_fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return true;
 }

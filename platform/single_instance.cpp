@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/unique_fd.h"
+
 namespace kalvira {
 
 namespace {
@@ -31,34 +33,11 @@ std::string SystemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
-// A descriptor closed when the scope ends.
-class TFd {
- public:
-  explicit TFd(int fd = -1) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The socket's address. A program folder may be deeper than an address holds (108 bytes);
 // then the address goes through the folder's descriptor under /proc/self/fd, which
 // `folder` keeps open for as long as the address is used.
-bool SocketAddress(const std::string& dir, TFd& folder, sockaddr_un* address, std::string* error) {
+bool SocketAddress(const std::string& dir, UniqueFd& folder, sockaddr_un* address,
+                   std::string* error) {
   *address = {};
   address->sun_family = AF_UNIX;
   std::string path = dir + std::string(kInstanceSocketName);
@@ -106,10 +85,10 @@ int ListenForShowRequests(const TInstanceLock& lock, std::string* error) {
     *error = "the program folder is not locked by this process";
     return -1;
   }
-  TFd folder;
+  UniqueFd folder;
   sockaddr_un address;
   if (!SocketAddress(lock.Dir(), folder, &address, error)) return -1;
-  TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) {
     *error = SystemError("cannot make a socket");
     return -1;
@@ -131,10 +110,10 @@ bool AskHolderToShow(const std::string& dir, std::chrono::milliseconds deadline,
   const auto until = Clock::now() + deadline;
   const std::string folder_path = WithSlash(dir);
   for (;;) {
-    TFd folder;
+    UniqueFd folder;
     sockaddr_un address;
     if (!SocketAddress(folder_path, folder, &address, error)) return false;
-    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) {
       *error = SystemError("cannot make a socket");
       return false;
