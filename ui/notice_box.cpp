@@ -1,26 +1,17 @@
 #include "ui/notice_box.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "ui/image_list.h"
+#include "ui/message_body.h"
 #include "ui/message_box_model.h"
-#include "ui/skin_button.h"
 #include "ui/skinned_form.h"
 
 namespace kalvira::ui {
-namespace {
-
-constexpr int kIconSize = 32;
-constexpr int kTextWidth = 380;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
-
-}  // namespace
 
 TNoticeBox::TNoticeBox(QWidget* owner) : owner_(owner) {}
 
@@ -64,37 +55,10 @@ void TNoticeBox::Notify(MessageKind kind, const std::string& text) {
   box->SetCaption(QString::fromStdString(view.caption));
   box->SetCaptionButtons(kNoCaptionButtons);
 
-  QWidget* client = box->ClientArea();
-  auto* icon = new QLabel(client);
-  icon->setObjectName("NoticeIcon");
-  icon->setPixmap(MessageKindPixmap(view.kind, kIconSize));
-  icon->setFixedSize(kIconSize, kIconSize);
-  auto* label = new QLabel(QString::fromStdString(view.text), client);
-  label->setObjectName("NoticeText");
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setFixedWidth(kTextWidth);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(icon, 0, Qt::AlignTop);
-  row->addWidget(label, 1);
-
-  auto* ok = new TSkinButton(QString::fromUtf8(message_box_text::kOk), client);
-  ok->setObjectName("NoticeOk");
-  ok->setFixedSize(kButtonWidth, kButtonHeight);
-  QObject::connect(ok, &QPushButton::clicked, box, &QWidget::close);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-
-  auto* layout = new QVBoxLayout(client);
-  layout->setContentsMargins(12, 12, 12, 10);
-  layout->setSpacing(12);
-  layout->addLayout(row, 1);
-  layout->addLayout(buttons);
-  const QSize hint = layout->totalSizeHint();
-  box->SetClientSize(hint.width(),
-                     std::max(hint.height(), layout->totalHeightForWidth(hint.width())));
+  const std::vector<QPushButton*> ok = BuildMessageBody(
+      *box, MessageKindPixmap(view.kind, kMessageIconSize), QString::fromStdString(view.text),
+      {QString::fromUtf8(message_box_text::kOk)});
+  QObject::connect(ok.front(), &QPushButton::clicked, box, &QWidget::close);
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
