@@ -30,6 +30,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Drops leading and trailing blanks (space, tab, CR, LF).
 std::string_view TrimBlanks(std::string_view text);
 
+// Appends `byte` as two upper-case hexadecimal digits.
+void AppendHexByte(std::string& out, unsigned char byte);
+
 // ---------------------------------------------------------------------------------------
 
 namespace text_detail {

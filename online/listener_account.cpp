@@ -7,6 +7,7 @@
 
 #include "base/cp1251.h"
 #include "base/exception.h"
+#include "base/text.h"
 #include "dbclient/my_query.h"
 #include "online/service_config.h"
 #include "online/sql_text.h"
@@ -15,7 +16,6 @@ namespace kalvira {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 80;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 using Sha1Digest = std::array<unsigned char, 20>;
 
@@ -139,10 +139,7 @@ std::string NativePasswordHash(std::string_view password) {
   const Sha1Digest stage1 = Sha1(Utf8ToCp1251(password));
   const Sha1Digest stage2 = Sha1({reinterpret_cast<const char*>(stage1.data()), stage1.size()});
   std::string hash = "*";
-  for (const unsigned char byte : stage2) {
-    hash += kHexDigits[byte >> 4];
-    hash += kHexDigits[byte & 15];
-  }
+  for (const unsigned char byte : stage2) AppendHexByte(hash, byte);
   return hash;
 }
 

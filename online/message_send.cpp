@@ -1,5 +1,7 @@
 #include "online/message_send.h"
 
+#include <algorithm>
+
 #include "online/online_texts.h"
 
 namespace kalvira {
@@ -12,6 +14,10 @@ constexpr std::string_view kWaitAfter = ") сек";
 constexpr std::string_view kNickBefore = "<B><FONT color=\"#FF0000\">";
 constexpr std::string_view kNickAfter = "</FONT></b>";
 constexpr char32_t kBackspace = U'\b';
+
+bool IsAllowedMessageChar(char32_t c) {
+  return kAllowedMessageChars.find(c) != std::u32string_view::npos;
+}
 
 }  // namespace
 
@@ -35,19 +41,13 @@ std::size_t TMessageSend::MaxLength() const {
 }
 
 bool TMessageSend::KeyPasses(std::u32string_view typed) const {
-  if (hidden_mode_) return true;
-  for (const char32_t c : typed) {
-    if (c != kBackspace && kAllowedMessageChars.find(c) == std::u32string_view::npos) return false;
-  }
-  return true;
+  return hidden_mode_ || std::all_of(typed.begin(), typed.end(), [](char32_t c) {
+           return c == kBackspace || IsAllowedMessageChar(c);
+         });
 }
 
 bool TMessageSend::TextPasses(std::u32string_view text) const {
-  if (hidden_mode_) return true;
-  for (const char32_t c : text) {
-    if (kAllowedMessageChars.find(c) == std::u32string_view::npos) return false;
-  }
-  return true;
+  return hidden_mode_ || std::all_of(text.begin(), text.end(), IsAllowedMessageChar);
 }
 
 bool TMessageSend::KeyDown(std::string_view message, bool is_f8) {

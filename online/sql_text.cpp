@@ -1,11 +1,10 @@
 #include "online/sql_text.h"
 
 #include "base/quote.h"
+#include "base/text.h"
 
 namespace kalvira {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The bytes that some SQL modes read as escapes or that end a C string: never inside a
 // quoted literal.
@@ -31,9 +30,7 @@ std::string QuoteSqlText(std::string_view value) {
     if (NeedsHex(value[i])) {
       out += "CAST(X'";
       for (; j < value.size() && NeedsHex(value[j]); ++j) {
-        const auto byte = static_cast<unsigned char>(value[j]);
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 15];
+        AppendHexByte(out, static_cast<unsigned char>(value[j]));
       }
       out += "' AS CHAR)";
     } else {

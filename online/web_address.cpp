@@ -1,17 +1,9 @@
 #include "online/web_address.h"
 
+#include "base/text.h"
+
 namespace kalvira {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool IsDigits(std::string_view text) {
   for (const char c : text) {
@@ -29,7 +21,8 @@ bool IsWebAddress(std::string_view link) {
   }
   std::size_t scheme_length = 0;
   for (const std::string_view scheme : {"http://", "https://"}) {
-    if (StartsWithNoCase(link, scheme)) scheme_length = scheme.size();
+    if (link.size() >= scheme.size() && EqualsIgnoreCase(link.substr(0, scheme.size()), scheme))
+      scheme_length = scheme.size();
   }
   if (scheme_length == 0) return false;
   const std::string_view rest = link.substr(scheme_length);

@@ -77,8 +77,6 @@ class Failure : public Exception {
   using Exception::Exception;
 };
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // One line of an error, readable and harmless for the terminal.
 std::string ErrorLine(std::string_view message) {
   std::string joined;
@@ -363,12 +361,10 @@ std::string ListField(std::string_view text) {
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\x";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      AppendHexByte(out, static_cast<unsigned char>(c));
     } else if (c >= 0x80 && c <= 0x9F) {
       out += "\\u00";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      AppendHexByte(out, static_cast<unsigned char>(c));
     } else if (c == kInvalidCodePoint) {
       out += "\xEF\xBF\xBD";  // U+FFFD
     } else {
