@@ -10,23 +10,16 @@
 
 #include "base/service_url.h"
 #include "dbclient/my_query.h"
+#include "tests/support/db_connection.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira {
 namespace {
 
+using testing::ConnectTo;
 using testing::RunCommand;
 using testing::RunMariadbClient;
 using testing::ShellQuote;
-
-void Configure(TMyConnection& connection, const ServiceUrl& service) {
-  connection.SetServer(service.host);
-  connection.SetPort(service.port);
-  connection.SetUsername(service.user);
-  connection.SetPassword(service.password);
-  connection.SetDatabase(service.schema);
-  connection.Options().SetCharset("cp1251");
-}
 
 std::string ScalarText(TMyConnection& connection, const std::string& sql) {
   TMyQuery query;
@@ -99,7 +92,7 @@ TEST_F(DbTest, AuthenticationOutcomes) {
 
 TEST_F(DbTest, SchemaIsSentInTheHandshakeAndSwitchedWhileOpen) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   connection_.SetConnected(true);
   EXPECT_EQ(ScalarText(connection_, "SELECT DATABASE()"), service.schema);
   const std::uint32_t id = connection_.ThreadId();
@@ -112,12 +105,12 @@ TEST_F(DbTest, SchemaIsSentInTheHandshakeAndSwitchedWhileOpen) {
 
 TEST_F(DbTest, OneConnectionServesEveryStatementWhileSettingsStayEqual) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   const std::string first = ScalarText(connection_, "SELECT CONNECTION_ID()");
   for (int i = 0; i < 3; ++i) {
     // What every online feature does before its statement.
-    Configure(connection_, service);
+    ConnectTo(service, connection_);
     EXPECT_TRUE(connection_.Connected());
     EXPECT_EQ(ScalarText(connection_, "SELECT CONNECTION_ID()"), first);
   }
@@ -143,7 +136,7 @@ TEST_F(DbTest, OneConnectionServesEveryStatementWhileSettingsStayEqual) {
 
 TEST_F(DbTest, SelectAndInsertLeaveTheQueryAsDescribed) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("DROP TABLE IF EXISTS t_rows");
   Exec(
@@ -235,7 +228,7 @@ TEST_F(DbTest, SelectAndInsertLeaveTheQueryAsDescribed) {
 
 TEST_F(DbTest, EveryColumnKindConverts) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("DROP TABLE IF EXISTS t_kinds");
   Exec(
@@ -329,7 +322,7 @@ TEST_F(DbTest, EveryColumnKindConverts) {
 
 TEST_F(DbTest, CyrillicQuotesAndBackslashesRoundTripInCp1251) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("DROP TABLE IF EXISTS t_text");
   Exec("CREATE TABLE t_text (id INT, message VARCHAR(200)) DEFAULT CHARSET=cp1251");
@@ -358,7 +351,7 @@ TEST_F(DbTest, CyrillicQuotesAndBackslashesRoundTripInCp1251) {
 
 TEST_F(DbTest, ParameterMarkersOutsideLiteralsAreSubstituted) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   query_.SetSQL("SELECT :Text AS t, ':no' AS q, :other AS o /* :c */ -- :d\n");
   ASSERT_EQ(query_.ParamNames(), (std::vector<std::string>{"Text", "other"}));
@@ -376,7 +369,7 @@ TEST_F(DbTest, ParameterMarkersOutsideLiteralsAreSubstituted) {
 
 TEST_F(DbTest, MultiStatementTextKeepsTheFirstResultAndTheConnectionInStep) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("SELECT 1 AS a; SELECT 2 AS b; DO 3");
   EXPECT_EQ(query_.FieldNamed("a").IntValue(), 1);
@@ -388,7 +381,7 @@ TEST_F(DbTest, MultiStatementTextKeepsTheFirstResultAndTheConnectionInStep) {
 
 TEST_F(DbTest, SyntaxErrorKeepsTheConnectionOpen) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("SELECT 1");
   const std::uint32_t id = connection_.ThreadId();
@@ -414,7 +407,7 @@ TEST_F(DbTest, SyntaxErrorKeepsTheConnectionOpen) {
 
 TEST_F(DbTest, ConnectionKilledFromAnotherSessionFailsOnceThenReconnects) {
   ASSERT_TEST_SERVICE(service);
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("SELECT 1");
   const std::uint32_t id = connection_.ThreadId();
@@ -460,7 +453,7 @@ TEST_F(DbTest, StoppedServerGivesLostThenRefused) {
   OwnServer server;
   ASSERT_TRUE(server.Service().has_value());
   const ServiceUrl& service = *server.Service();
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("SELECT 1");
   server.Stop();
@@ -479,7 +472,7 @@ TEST_F(DbTest, StoppedServerGivesLostThenRefused) {
 TEST_F(DbTest, StatementsAndResultsBeyondOnePacket) {
   ASSERT_TEST_SERVICE(service);
   ASSERT_TRUE(RunMariadbClient(service, "SET GLOBAL max_allowed_packet = 67108864").has_value());
-  Configure(connection_, service);
+  ConnectTo(service, connection_);
   query_.SetConnection(&connection_);
   Exec("DROP TABLE IF EXISTS t_big");
   Exec("CREATE TABLE t_big (id INT, body LONGBLOB, note VARCHAR(20000)) DEFAULT CHARSET=cp1251");

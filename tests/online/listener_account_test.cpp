@@ -23,15 +23,16 @@
 #include "online/sql_text.h"
 #include "online/update_check.h"
 #include "tests/online/service_fixture.h"
+#include "tests/support/db_connection.h"
 
 namespace kalvira {
 namespace {
 
-constexpr int kTableAccessDenied = 1142;
-constexpr int kColumnAccessDenied = 1143;
-constexpr int kSchemaAccessDenied = 1044;
-constexpr int kPrivilegeNeeded = 1227;
-constexpr int kChatRuleRefused = 1644;  // the rules' SIGNAL
+using testing::server_errors::kColumnAccessDenied;
+using testing::server_errors::kPrivilegeNeeded;
+using testing::server_errors::kSchemaAccessDenied;
+using testing::server_errors::kTableAccessDenied;
+constexpr int kChatRuleRefused = testing::server_errors::kSignal;  // the rules' SIGNAL
 
 class ListenerAccountTest : public testing::ServiceTest {
  protected:

@@ -10,6 +10,7 @@
 #include "dbclient/my_connection.h"
 #include "dbclient/my_query.h"
 #include "online/listener_account.h"
+#include "tests/support/db_connection.h"
 
 namespace kalvira::testing {
 
@@ -76,11 +77,7 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::ProvideListener() {
   TMyConnection admin;
-  admin.SetServer(service_.host);
-  admin.SetPort(service_.port);
-  admin.SetUsername(service_.user);
-  admin.SetPassword(service_.password);
-  admin.SetDatabase(service_.schema);
+  ConnectTo(service_, admin);
   TMyQuery query;
   query.SetConnection(&admin);
   ProvideListenerAccount(query, service_.schema, listener_.user, listener_.password);

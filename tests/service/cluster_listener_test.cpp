@@ -37,13 +37,11 @@ namespace kalvira {
 namespace {
 
 constexpr int kNodes = 3;
-constexpr int kTableAccessDenied = 1142;
-constexpr int kPrivilegeNeeded = 1227;
-// A node logs what it replicates, and then asks for SUPER for trigger statements before
-// it looks at the table's privileges.
-constexpr int kTriggerNeedsSuper = 1419;
-constexpr int kChatRuleRefused = 1644;  // the rules' SIGNAL
-constexpr int kDeadlock = 1213;         // how a node reports a lost certification conflict
+using testing::server_errors::kDeadlock;
+using testing::server_errors::kPrivilegeNeeded;
+using testing::server_errors::kTableAccessDenied;
+using testing::server_errors::kTriggerNeedsSuper;
+constexpr int kChatRuleRefused = testing::server_errors::kSignal;  // the rules' SIGNAL
 
 const char* const kAddress = "listener@kalvira.example.org";
 const char* const kDownload = "https://kalvira.example.org/download";

@@ -33,15 +33,6 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
-void ConnectTo(const ServiceUrl& url, TMyConnection& connection) {
-  connection.SetServer(url.host);
-  connection.SetPort(url.port);
-  connection.SetUsername(url.user);
-  connection.SetPassword(url.password);
-  connection.SetDatabase(url.schema);
-  connection.Options().SetCharset("cp1251");
-}
-
 std::string ServiceCluster::Unavailable() {
   if (!std::filesystem::exists(kGaleraProvider)) {
     return std::string("galera-4 is not installed (no ") + kGaleraProvider +

@@ -10,13 +10,10 @@
 
 #include "base/service_url.h"
 #include "dbclient/my_connection.h"
+#include "tests/support/db_connection.h"
 #include "tests/support/test_support.h"
 
 namespace kalvira::testing {
-
-// Sets `connection` to `url` (a node or the front), Windows-1251 as the program's own
-// connection; it connects with its first statement.
-void ConnectTo(const ServiceUrl& url, TMyConnection& connection);
 
 class ServiceCluster {
  public:

@@ -20,6 +20,7 @@
 #include "online/credential_cipher.h"
 #include "online/service_config.h"
 #include "online/sql_text.h"
+#include "tests/support/db_connection.h"
 #include "tests/support/test_support.h"
 #include "tools/kalvira-admin/admin.h"
 
@@ -157,12 +158,7 @@ class KalviraAdminTest : public ::testing::Test {
   // project's database client on a Windows-1251 connection. Nothing when no row.
   static std::optional<std::string> LoginPassword(const std::string& email) {
     TMyConnection connection;
-    connection.SetServer(schema_->host);
-    connection.SetPort(schema_->port);
-    connection.SetUsername(schema_->user);
-    connection.SetPassword(schema_->password);
-    connection.SetDatabase(schema_->schema);
-    connection.Options().SetCharset("cp1251");
+    testing::ConnectTo(*schema_, connection);
     TMyQuery query;
     query.SetConnection(&connection);
     query.SetSQL("select password from ut_users where is_banned = 0 and email = " +
@@ -210,12 +206,10 @@ class KalviraAdminTest : public ::testing::Test {
   // A connection as the program makes it, on `user` and `password`.
   static void ConnectAs(TMyConnection& connection, const std::string& user,
                         const std::string& password) {
-    connection.SetServer(schema_->host);
-    connection.SetPort(schema_->port);
-    connection.SetUsername(user);
-    connection.SetPassword(password);
-    connection.SetDatabase(schema_->schema);
-    connection.Options().SetCharset("cp1251");
+    ServiceUrl account = *schema_;
+    account.user = user;
+    account.password = password;
+    testing::ConnectTo(account, connection);
     connection.SetConnected(true);
   }
 
@@ -400,7 +394,8 @@ TEST_F(KalviraAdminTest, ListenerAccountMayDoExactlyWhatTheProgramDoes) {
   EXPECT_EQ(ErrorCodeOf(connection,
                         "SELECT id, user, message from ut_messages order by id desc limit 16 "),
             0);
-  EXPECT_EQ(ErrorCodeOf(connection, "DELETE FROM ut_messages"), 1142);
+  EXPECT_EQ(ErrorCodeOf(connection, "DELETE FROM ut_messages"),
+            testing::server_errors::kTableAccessDenied);
   EXPECT_EQ(ErrorCodeOf(connection, "SELECT * FROM ut_users"), 1143);
 
   const std::string grants = Query("SHOW GRANTS FOR '" + listener.name + "'@'%'");
@@ -456,7 +451,8 @@ TEST_F(KalviraAdminTest, ListenerAccountCutsAnOverPrivilegedAccountDown) {
   EXPECT_EQ(Privileges(listener.name), ListenerPrivileges());
   TMyConnection connection;
   ConnectAs(connection, listener.name, "s3cret");
-  EXPECT_EQ(ErrorCodeOf(connection, "UPDATE ut_versions SET link = 'x'"), 1142);
+  EXPECT_EQ(ErrorCodeOf(connection, "UPDATE ut_versions SET link = 'x'"),
+            testing::server_errors::kTableAccessDenied);
   EXPECT_EQ(ErrorCodeOf(connection, "SET ROLE " + role), 1959);  // no role left to take
 }
 
