@@ -44,7 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kNodes = 3;
+constexpr int kNodes = testing::ClusterTest::kNodes;
 constexpr int kListeners = 6;
 constexpr int kVictim = 1;
 // Pacing of each listener, so that six of them leave the nodes and the front room on two
@@ -167,7 +167,7 @@ std::multiset<std::pair<std::string, std::string>> RowsOnNode(const testing::Ser
   return rows;
 }
 
-class ClusterFaultTest : public ::testing::Test {
+class ClusterFaultTest : public testing::ClusterTest {
  protected:
   // One cluster for the suite; its start made the service's tables and the listener
   // account through the front with kalvira-admin.
@@ -175,25 +175,9 @@ class ClusterFaultTest : public ::testing::Test {
   // service settings: KALVIRA_SERVICE names the front and the listener account for the
   // whole suite, set before any thread starts and never changed while one runs.
   static void SetUpTestSuite() {
-    if (!testing::ServiceCluster::Unavailable().empty()) return;
-    cluster_ = new testing::ServiceCluster(kNodes);
-    if (!cluster_->Started()) return;
-    setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
+    if (StartCluster()) setenv("KALVIRA_SERVICE", cluster_->Url().c_str(), 1);
   }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
-
-  void SetUp() override {
-    SKIP_UNLESS_CLUSTER_CAN_RUN();
-    ASSERT_TRUE(cluster_ != nullptr && cluster_->Started());
-  }
-
-  static testing::ServiceCluster* cluster_;
 };
-
-testing::ServiceCluster* ClusterFaultTest::cluster_ = nullptr;
 
 TEST_F(ClusterFaultTest, NothingAcknowledgedIsLostWhenANodeDiesAndComesBack) {
   testing::ServiceCluster& cluster = *cluster_;

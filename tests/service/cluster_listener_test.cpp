@@ -36,7 +36,8 @@
 namespace kalvira {
 namespace {
 
-constexpr int kNodes = 3;
+using testing::ClusterTest;
+constexpr int kNodes = ClusterTest::kNodes;
 using testing::server_errors::kDeadlock;
 using testing::server_errors::kPrivilegeNeeded;
 using testing::server_errors::kTableAccessDenied;
@@ -71,14 +72,12 @@ struct Session {
   TMyQuery query;
 };
 
-class ClusterListenerTest : public ::testing::Test {
+class ClusterListenerTest : public testing::ClusterTest {
  protected:
   // One cluster for the suite, with a version, a plug-in and an account for the
   // listener to read, written once through the front.
   static void SetUpTestSuite() {
-    if (!testing::ServiceCluster::Unavailable().empty()) return;
-    cluster_ = new testing::ServiceCluster(kNodes);
-    if (!cluster_->Started()) return;
+    if (!StartCluster()) return;
     Session admin(cluster_->AdminUrl());
     for (const std::string& sql : {
              "INSERT INTO ut_versions VALUES (0, 50091215, " + QuoteSqlText(kDownload) + ")",
@@ -91,16 +90,6 @@ class ClusterListenerTest : public ::testing::Test {
       TServiceDatabase::Run(admin.query, sql);
     }
   }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
-
-  void SetUp() override {
-    SKIP_UNLESS_CLUSTER_CAN_RUN();
-    ASSERT_TRUE(cluster_ != nullptr && cluster_->Started());
-  }
-
   // user -> how many rows ut_messages holds under it on node `n`, read once the node has
   // applied everything the cluster committed before the read.
   static std::map<std::string, int> MessagesOnNode(int n, const std::string& like) {
@@ -117,11 +106,7 @@ class ClusterListenerTest : public ::testing::Test {
     }
     return counts;
   }
-
-  static testing::ServiceCluster* cluster_;
 };
-
-testing::ServiceCluster* ClusterListenerTest::cluster_ = nullptr;
 
 std::string NickOf(int node) {
   return "узел " + std::to_string(node);

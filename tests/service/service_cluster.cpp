@@ -112,4 +112,22 @@ std::string ServiceCluster::Script(const std::string& command) const {
          " " + command;
 }
 
+ServiceCluster* ClusterTest::cluster_ = nullptr;
+
+bool ClusterTest::StartCluster() {
+  if (!ServiceCluster::Unavailable().empty()) return false;
+  cluster_ = new ServiceCluster(kNodes);
+  return cluster_->Started();
+}
+
+void ClusterTest::TearDownTestSuite() {
+  delete cluster_;
+  cluster_ = nullptr;
+}
+
+void ClusterTest::SetUp() {
+  SKIP_UNLESS_CLUSTER_CAN_RUN();
+  ASSERT_TRUE(cluster_ != nullptr && cluster_->Started());
+}
+
 }  // namespace kalvira::testing

@@ -6,6 +6,8 @@
 // Threads: the test thread only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "base/service_url.h"
@@ -54,6 +56,25 @@ class ServiceCluster {
   std::string dir_;
   std::string url_;
   bool started_ = false;
+};
+
+// A test suite over one cluster of kNodes nodes, started once for the whole suite and
+// stopped after it. A suite with set-up of its own declares its own SetUpTestSuite and
+// calls StartCluster first; every test skips or fails (SetUp) where the cluster cannot
+// run or did not start.
+class ClusterTest : public ::testing::Test {
+ public:
+  static constexpr int kNodes = 3;
+
+  // Starts the suite's cluster; false when it cannot run here or did not start.
+  static bool StartCluster();
+  static void SetUpTestSuite() { StartCluster(); }
+  static void TearDownTestSuite();
+
+ protected:
+  void SetUp() override;
+
+  static ServiceCluster* cluster_;
 };
 
 }  // namespace kalvira::testing
