@@ -65,34 +65,8 @@ node_deadline=1200
 say() { echo "service-cluster: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-find_program() {
-  local c
-  for c in "$@"; do
-    command -v "$c" >/dev/null 2>&1 && { command -v "$c"; return; }
-  done
-  die "$1 not found (scripts/install-deps.sh installs it)"
-}
-
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-# A free port on 127.0.0.1 that no other part of this cluster uses, below the range the
-# system hands out for outgoing connections (the nodes open many among themselves, and
-# one of those could take a port chosen here before its node listens on it).
-taken_ports=" "
-free_port() {
-  local port low
-  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
-  [ "$low" -gt 12000 ] || low=32768
-  for _ in $(seq 1 200); do
-    port=$((10000 + RANDOM % (low - 10000)))
-    if [[ $taken_ports != *" $port "* ]] && port_is_free "$port"; then
-      taken_ports+="$port "
-      echo "$port"
-      return
-    fi
-  done
-  die "no free port found"
-}
+# find_program, free_port
+source "$(dirname "$0")/lib/local-server.sh"
 
 node_count() { cat "$dir/nodes" 2>/dev/null || echo 0; }
 node_port() { cat "$dir/node$1/port"; }
@@ -386,7 +360,12 @@ start() {
   trap 'if [ $? -ne 0 ]; then stop; fi' EXIT
   echo "$nodes" >"$dir/nodes"
   for n in $(seq 1 "$nodes"); do
-    echo "$n $(free_port) $(free_port) $(free_port) $(free_port)" >>"$dir/ports"
+    local ports=()
+    for _ in client gcomm ist sst; do
+      free_port
+      ports+=("$REPLY")
+    done
+    echo "$n ${ports[*]}" >>"$dir/ports"
   done
 
   # Node 1 starts a new cluster history and receives the accounts and the schema; a clean
@@ -426,7 +405,8 @@ SQL
   done
 
   local front_port
-  front_port=$(free_port)
+  free_port
+  front_port=$REPLY
   write_front_config "$front_port"
   haproxy -c -q -f "$dir/haproxy.cfg" >&2
   "$(find_program haproxy /usr/sbin/haproxy)" -db -f "$dir/haproxy.cfg" \

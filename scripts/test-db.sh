@@ -17,15 +17,9 @@ user=kalvira_test
 password='t3st-Pa55'
 schema=kalvira_test
 
-find_mariadbd() {
-  for c in mariadbd /usr/sbin/mariadbd mysqld /usr/sbin/mysqld; do
-    command -v "$c" >/dev/null 2>&1 && { command -v "$c"; return; }
-  done
-  echo "test-db: mariadbd not found (scripts/install-deps.sh installs it)" >&2
-  exit 1
-}
-
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+die() { echo "test-db: $*" >&2; exit 1; }
+# find_program, free_port
+source "$(dirname "$0")/lib/local-server.sh"
 
 stop() {
   [ -f "$dir/mariadbd.pid" ] || return 0
@@ -47,15 +41,12 @@ start() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2; exit 1; }
 
-  # Below the kernel's ephemeral range (32768 up), so no outgoing connection of another
-  # program can hold the port between this check and the server's bind.
-  local port
-  for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 12000))
-    port_is_free "$port" && break
-  done
+  local port mariadbd
+  free_port
+  port=$REPLY
+  mariadbd=$(find_program mariadbd /usr/sbin/mariadbd mysqld /usr/sbin/mysqld)
 
-  "$(find_mariadbd)" --no-defaults --user=root --datadir="$dir/data" --tmpdir="$dir/tmp" \
+  "$mariadbd" --no-defaults --user=root --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mariadbd.sock" --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
     --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=48M --max-connections=200 \
