@@ -44,7 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kNodes = testing::ClusterTest::kNodes;
 constexpr int kListeners = 6;
 constexpr int kVictim = 1;
 // Pacing of each listener, so that six of them leave the nodes and the front room on two

@@ -36,8 +36,6 @@
 namespace kalvira {
 namespace {
 
-using testing::ClusterTest;
-constexpr int kNodes = ClusterTest::kNodes;
 using testing::server_errors::kDeadlock;
 using testing::server_errors::kPrivilegeNeeded;
 using testing::server_errors::kTableAccessDenied;
